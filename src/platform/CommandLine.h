@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's command line, read the way the host writes it: one text split into parameters.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Splits a command line into parameters: runs of characters 1 to 32 separate them, a double
+// quote opens or closes a quoted stretch in which those characters belong to the parameter
+// (the quotes themselves are dropped), and an empty quoted parameter is no parameter.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// Joins separate arguments, as a POSIX process receives them, into the one command line a
+// Windows host would have written for them: each one quoted, separated by a blank.
+std::string JoinArguments(const std::vector<std::string>& arguments);
+
+// The parameters of this process after the program's own name, by the splitting rule.
+const std::vector<std::string>& ProcessParameters();
+
+// Number of parameters after the program's own name.
+int ParamCount();
+
+// Parameter `index`; 0 is the program's own full path, never the first word of the command
+// line. An index past the last parameter gives empty text.
+std::string ParamStr(int index);
+
+}  // namespace platform

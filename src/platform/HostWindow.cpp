@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The host's window that the program docks into, named by its native handle.
+#include "platform/HostWindow.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <xcb/xcb.h>
+
+namespace platform {
+
+HostWindowMissing::HostWindowMissing(const std::string& handleText)
+    : std::runtime_error("No existe la ventana de Plenhora con identificador " + handleText +
+                         "; el programa no se puede integrar en ella") {}
+
+namespace {
+
+xcb_connection_t* Connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+}  // namespace
+
+HostWindow::HostWindow(std::uint32_t handle, QObject* parent) : QObject(parent), handle_(handle) {}
+
+HostWindow::~HostWindow() {
+  if (watching_ && QCoreApplication::instance())
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool HostWindow::DockingSupported() {
+  return QGuiApplication::platformName() == QLatin1String("xcb") && Connection() != nullptr;
+}
+
+bool HostWindow::Exists() const {
+  xcb_connection_t* connection = Connection();
+  if (!connection) return false;
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+      connection, xcb_get_window_attributes(connection, handle_), &error);
+  const bool exists = reply != nullptr && error == nullptr;
+  std::free(reply);
+  std::free(error);
+  return exists;
+}
+
+void HostWindow::Adopt(QWindow* window) {
+  xcb_connection_t* connection = Connection();
+  // Hear of the host's destruction: add structure events to whatever we already asked of it.
+  if (connection) {
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, handle_), nullptr);
+    if (reply) {
+      const std::uint32_t mask = reply->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+      xcb_change_window_attributes(connection, handle_, XCB_CW_EVENT_MASK, &mask);
+      xcb_flush(connection);
+      std::free(reply);
+    }
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    watching_ = true;
+  }
+  // The foreign window stays alive as long as the process: our window lives inside it.
+  foreign_ = QWindow::fromWinId(static_cast<WId>(handle_));
+  window->setParent(foreign_);
+}
+
+bool HostWindow::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (eventType != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY) {
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    if (destroyed->window == handle_) emit HostGone();
+  }
+  return false;
+}
+
+}  // namespace platform

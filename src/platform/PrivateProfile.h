@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Updating one key of a Windows ini file, keeping every other byte of it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A file that could not be written; what() names it: "Unable to write to <path>".
+class ProfileWriteError : public std::runtime_error {
+ public:
+  explicit ProfileWriteError(const std::string& path);
+};
+
+// The text of an ini file after setting `key` of `section` to `value`. Section and key names
+// match without regard to case and surrounding blanks; the first section of the name wins.
+// The key's line is replaced, or a new line is put after the section's last entry, or the
+// section is added at the end. Every other line keeps its bytes, its line end included; new
+// lines take the file's own line end (CR LF for a file that has none yet).
+std::string UpdateProfileText(std::string_view text, std::string_view section,
+                              std::string_view key, std::string_view value);
+
+// Sets `key` of `section` to `value` in the ini file at `path`, creating the file when it is
+// missing. The new text goes to a temporary file in the same folder, which is flushed to
+// disk and then renamed over the old file, so a failure never leaves a half-written file.
+// A file without write permission, or a folder that cannot take the new file, throws
+// ProfileWriteError.
+void WritePrivateProfileString(const std::string& path, std::string_view section,
+                               std::string_view key, std::string_view value);
+
+}  // namespace platform

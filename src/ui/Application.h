@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application object: title, help file, the help entry points and the default error display.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <utility>
+
+namespace ui {
+
+// Help commands of the application's help entry point.
+inline constexpr unsigned HELP_CONTEXT = 1;
+inline constexpr unsigned HELP_QUIT = 2;
+inline constexpr unsigned HELP_CONTENTS = 3;
+
+class Application : public QApplication {
+  Q_OBJECT
+
+ public:
+  Application(int& argc, char** argv);
+
+  // The caption of the error boxes and of the task bar entry.
+  QString Title() const { return title_; }
+  void SetTitle(const QString& title);
+
+  // The help file, a bare file name: the help viewer works out where it lies.
+  QString HelpFile() const { return helpFile_; }
+  void SetHelpFile(const QString& file) { helpFile_ = file; }
+
+  // The help entry points: every help request of the program goes through these two.
+  // No help viewer is registered yet, so they answer that nobody served the request.
+  virtual bool HelpContext(int context);
+  virtual bool HelpCommand(unsigned command, std::intptr_t data);
+
+  // The default error display: a box with the error's text, the title as caption, an error
+  // icon and one OK button. A "." is added when the text's last character sorts after ".".
+  void ShowException(const std::exception& error);
+  static QString ErrorText(const QString& message);
+
+  // Runs a handler; an exception that escapes it goes to the default error display and the
+  // handler is abandoned. Returns whether the handler ran to its end. Exceptions must never
+  // unwind through the toolkit's own frames, so every handler is entered through here.
+  template <typename Handler>
+  bool Guard(Handler&& handler) {
+    try {
+      std::forward<Handler>(handler)();
+      return true;
+    } catch (const std::exception& error) {
+      ShowException(error);
+    } catch (...) {
+      ShowUnknownException();
+    }
+    return false;
+  }
+
+  // The last safety net: an exception that escapes an event handler ends up here.
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  void ShowUnknownException();
+
+  QString title_;
+  QString helpFile_;
+};
+
+// The running application object.
+Application* App();
+
+}  // namespace ui

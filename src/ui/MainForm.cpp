@@ -1,0 +1,306 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's one window: the export's accept button, "Salir", help and the host hand-off.
+#include "ui/MainForm.h"
+
+#include "platform/CommandLine.h"
+#include "platform/HandleText.h"
+#include "platform/HostWindow.h"
+#include "platform/PrivateProfile.h"
+#include "platform/ProgramFolder.h"
+#include "ui/Application.h"
+#include "ui/Glyphs.h"
+#include "ui/GradientPanel.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <stdexcept>
+
+namespace ui {
+
+int LaunchParamCount = 0;
+int TransformResult = 0;
+std::string OutputFileName;
+
+namespace {
+
+// The layout is drawn for a window font whose text measures 13 pixels high.
+constexpr int kDesignTextHeight = 13;
+constexpr int kClientWidth = 620;
+constexpr int kClientHeight = 266;
+// The dialog frame around the client area: a side, and the caption bar above.
+constexpr int kDialogFrame = 3;
+constexpr int kCaptionHeight = 23;
+
+constexpr char kHelpContext[] = "HelpContext";
+
+// The first of `families` installed here, or the desktop's sans serif when none is. On Linux
+// the metric twins stand in for the Windows faces: Liberation Sans has Arial's widths.
+QFont PickFont(std::initializer_list<const char*> families, int pixelSize, bool bold) {
+  QFont font;
+  font.setStyleHint(QFont::SansSerif);
+  for (const char* family : families) {
+    if (QFontDatabase::hasFamily(QString::fromLatin1(family))) {
+      font.setFamily(QString::fromLatin1(family));
+      break;
+    }
+  }
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  return font;
+}
+
+QFont SansSerifFont(int pixelSize, bool bold) {
+  return PickFont({"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans", "Arimo"},
+                  pixelSize, bold);
+}
+
+QFont ArialFont(int pixelSize, bool bold) {
+  return PickFont({"Arial", "Liberation Sans", "Arimo"}, pixelSize, bold);
+}
+
+// A font's text height as the Windows font engine gives it: ascent and descent each rounded up.
+int MeasureTextHeight(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  return static_cast<int>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent()));
+}
+
+
+}  // namespace
+
+TMForm::TMForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+  const QFont windowFont = SansSerifFont(11, false);
+  textHeight_ = MeasureTextHeight(windowFont);
+
+  setObjectName(QStringLiteral("MForm"));
+  setWindowTitle(QStringLiteral("Exportar datos horarios a EDUCA (Navarra)"));
+  // A dialog frame: caption and close box, no minimise or maximise box, no resizing.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(Scaled(kClientWidth), Scaled(kClientHeight));
+  setFont(windowFont);
+  setProperty(kHelpContext, 1);
+  setAutoFillBackground(true);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+  setPalette(colours);
+
+  const auto panel = [&](const char* name, QRect bounds, QRgb top, QRgb middle, QRgb bottom,
+                         QRgb own) {
+    auto* widget = new GradientPanel(QColor(top), QColor(middle), QColor(bottom), QColor(own), this);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(bounds);
+    widget->setProperty(kHelpContext, 1);
+    return widget;
+  };
+  const auto label = [&](const char* name, QWidget* owner, const QString& caption, QFont font) {
+    auto* widget = new QLabel(caption, owner);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setFont(font);
+    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    widget->setAttribute(Qt::WA_TranslucentBackground);
+    return widget;
+  };
+  const auto button = [&](const char* name, QWidget* owner, const QString& caption, QRect bounds) {
+    auto* widget = new QPushButton(caption, owner);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(bounds);
+    widget->setProperty(kHelpContext, 1);
+    widget->setFocusPolicy(Qt::StrongFocus);
+    // Enter presses whichever button holds the focus.
+    widget->setAutoDefault(true);
+    return widget;
+  };
+
+  // Bottom band, cool gradient.
+  Draw3D1 = panel("Draw3D1", Bounds(0, 168, 633, 97), 0xCCD8E6, 0xCFF2FE, 0xC2CDFE, 0xCCD8E6);
+  // Left band for the reverse direction, never shown.
+  Draw3D2 = panel("Draw3D2", Bounds(0, -1, 315, 169), 0xFFEEDD, 0xFFFFFF, 0xF9D37D, 0x00FF00);
+  Draw3D2->setVisible(false);
+  BExportar = button("BExportar", Draw3D2, QStringLiteral("Aceptar"), Bounds(96, 120, 89, 25));
+  BExportar->setIcon(CheckMarkGlyph());
+  BClose = button("BClose", Draw3D1, QStringLiteral("&Salir"), Bounds(256, 32, 89, 25));
+  BClose->setIcon(OpenDoorGlyph());
+  Label3 = label("Label3", Draw3D2, QStringLiteral("Transformar datos desde EDUCA hacia Plenhora "),
+                 ArialFont(16, true));
+  Label3->setGeometry(Bounds(24, 24, 265, 57));
+  Label3->setWordWrap(true);
+  // Top band, warm gradient.
+  Draw3D3 = panel("Draw3D3", Bounds(-1, 0, 621, 169), 0xFFEEDD, 0xFFFFFF, 0xF9D37D, 0x00FF00);
+  Label4 = label("Label4", Draw3D3,
+                 QStringLiteral("Transformar datos y horario desde Plenhora hacia EDUCA"),
+                 ArialFont(16, true));
+  Label4->setGeometry(Bounds(67, 24, 473, 33));
+  Label4->setWordWrap(true);
+  BImportar = button("BImportar", Draw3D3, QStringLiteral("Aceptar"), Bounds(256, 120, 89, 25));
+  BImportar->setIcon(CheckMarkGlyph());
+  OpenDialogXML = {QStringLiteral("Archivo XML"), QStringLiteral("*.xml (*.xml)"),
+                   QStringLiteral("xml"), {}};
+  QFont versionFont = SansSerifFont(11, true);
+  Label1 = label("Label1", Draw3D1, QStringLiteral("TransPlenhoraEDUCA para PX16 V-1.0"), versionFont);
+  QPalette red = Label1->palette();
+  red.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
+  Label1->setPalette(red);
+  Label1->move(Scaled(8), Scaled(72));
+  Label1->adjustSize();
+  Button1 = button("Button1", Draw3D1, QStringLiteral("F1 AYUDA"), Bounds(265, 67, 75, 18));
+  SaveDialogXML = {QStringLiteral("Guardar Archivo XML"), QStringLiteral("*.xml (*.xml)"),
+                   QStringLiteral("xml"), {}};
+
+  // Panels in tab order 0 (bottom), 1 (hidden), 2 (top); inside each, the buttons' own order.
+  setTabOrder(BClose, Button1);
+  setTabOrder(Button1, BImportar);
+  setTabOrder(BImportar, BExportar);
+  BClose->setFocus();
+
+  // A button of the close kind closes the window instead of running a handler of its own.
+  connect(BClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(BImportar, &QPushButton::clicked, this, [this] { App()->Guard([this] { BImportarClick(); }); });
+  connect(Button1, &QPushButton::clicked, this, [this] { App()->Guard([this] { Button1Click(); }); });
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(help, &QShortcut::activated, this, [this] { App()->Guard([this] { HelpOnFocusedControl(); }); });
+
+  App()->Guard([this] { FormCreate(); });
+}
+
+TMForm::~TMForm() = default;
+
+int TMForm::Scaled(int value) const {
+  // Rounded half away from zero, as the layout scaling of Windows forms does.
+  return static_cast<int>(std::lround(static_cast<double>(value) * textHeight_ / kDesignTextHeight));
+}
+
+QRect TMForm::Bounds(int left, int top, int width, int height) const {
+  return {Scaled(left), Scaled(top), Scaled(width), Scaled(height)};
+}
+
+QSize TMForm::FramedSize() const {
+  return {Scaled(kClientWidth) + 2 * kDialogFrame,
+          Scaled(kClientHeight) + kCaptionHeight + 2 * kDialogFrame};
+}
+
+// --- the handlers -------------------------------------------------------------------------
+
+void TMForm::FormCreate() {
+  TransformResult = 0;
+  if (platform::ParamCount() != 2) return;  // standalone
+  const std::string digits = platform::ParamStr(2);
+  const std::uint32_t handle = platform::HandleFromText(digits);
+  SetParentWindow(handle, digits);
+  SetBorderStyleNone();
+  LaunchParamCount = platform::ParamCount();
+}
+
+void TMForm::BImportarClick() {
+  // The export run comes with the export library.
+}
+
+void TMForm::FormClose() {
+  if (LaunchParamCount != 2) return;
+  const std::string path = platform::ProgramFolder() + "Plenhora.ini";
+  platform::WritePrivateProfileString(path, "Transformadores", "Transformado",
+                                      std::to_string(TransformResult));
+}
+
+void TMForm::FormShow() {
+  if (platform::ParamCount() != 2) return;
+  std::string word = platform::ParamStr(1);
+  for (char& c : word) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (word == "importar") BImportarClick();
+}
+
+void TMForm::Button1Click() {
+  App()->SetHelpFile(QStringLiteral("EDUCA.chm"));
+  App()->HelpCommand(HELP_CONTENTS, 0);
+}
+
+// --- window mechanics -----------------------------------------------------------------------
+
+void TMForm::SetParentWindow(std::uint32_t handle, const std::string& handleText) {
+  if (handle != 0 && !platform::HostWindow::DockingSupported()) {
+    throw std::runtime_error(
+        "Esta sesión gráfica no permite integrar la ventana en Plenhora; el programa sigue como "
+        "ventana independiente (para integrarla, ejecútelo con QT_QPA_PLATFORM=xcb en X11)");
+  }
+  parentHandle_ = handle;
+  parentHandleText_ = handleText;
+}
+
+void TMForm::SetBorderStyleNone() {
+  // Without frame and caption the window keeps the outer size of its framed self: the client
+  // area grows by the frame, and the extra strip at the right and bottom shows the background.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setFixedSize(FramedSize());
+}
+
+void TMForm::CreateHandle() {
+  if (!parentHandle_ || *parentHandle_ == 0) return;
+  host_ = new platform::HostWindow(*parentHandle_, this);
+  if (!host_->Exists()) {
+    delete host_;
+    host_ = nullptr;
+    throw platform::HostWindowMissing(parentHandleText_);
+  }
+  winId();  // the native window, to be put inside the host's
+  host_->Adopt(windowHandle());
+  connect(host_, &platform::HostWindow::HostGone, this, &TMForm::HostGone);
+}
+
+void TMForm::PlaceOnScreen() {
+  // Centred on the primary screen, halves rounded down and never negative. Docked, the same
+  // numbers are positions inside the host window.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QSize area = screen->geometry().size();
+  const QSize outer = frameGeometry().size();
+  const auto half = [](int free) { return std::max(0, free / 2); };
+  move(half(area.width() - outer.width()), half(area.height() - outer.height()));
+}
+
+void TMForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous() || shown_) return;
+  shown_ = true;
+  // The show handler runs before the window is placed and comes on screen.
+  App()->Guard([this] { FormShow(); });
+  PlaceOnScreen();
+}
+
+void TMForm::closeEvent(QCloseEvent* event) {
+  if (!App()->Guard([this] { FormClose(); })) {
+    event->ignore();  // the result could not be written: the window stays open
+    return;
+  }
+  event->accept();
+  // Inside a host's window, closing does not end the message loop by itself.
+  if (host_) QCoreApplication::exit(0);
+}
+
+void TMForm::HostGone() {
+  // The host's window, and ours inside it, is gone: nobody can see or close us any more.
+  const bool written = App()->Guard([this] { FormClose(); });
+  QCoreApplication::exit(written ? 0 : 1);
+}
+
+void TMForm::HelpOnFocusedControl() {
+  // The help context of the focused control or of the nearest of its parents that has one.
+  for (QWidget* widget = focusWidget() ? focusWidget() : this; widget; widget = widget->parentWidget()) {
+    if (const int context = widget->property(kHelpContext).toInt(); context != 0) {
+      App()->HelpContext(context);
+      return;
+    }
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's one window: the export's accept button, "Salir", help and the host hand-off.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+QT_BEGIN_NAMESPACE
+class QLabel;
+class QPushButton;
+QT_END_NAMESPACE
+
+namespace platform {
+class HostWindow;
+}
+
+namespace ui {
+
+class GradientPanel;
+
+// State shared between the window's handlers, for the life of the process.
+extern int LaunchParamCount;         // 2 in hosted mode, otherwise 0
+extern int TransformResult;          // 1 once an export run has completed, else 0
+extern std::string OutputFileName;   // the exchange document's path, once chosen
+
+// The stored settings of a file dialog on the window.
+struct FileDialogSettings {
+  QString title;
+  QString filter;
+  QString defaultExt;
+  QString fileName;  // the last confirmed path, offered again next time
+};
+
+class TMForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Creates the window with all its components, then runs FormCreate under the default error
+  // display, as the creation of a window does.
+  explicit TMForm(QWidget* parent = nullptr);
+  ~TMForm() override;
+
+  // The end of window creation: the native window comes into being, inside the host's window
+  // when FormCreate docked it. Throws platform::HostWindowMissing when that window is gone.
+  void CreateHandle();
+
+  // Whether the window lives inside a host window.
+  bool Docked() const { return host_ != nullptr; }
+
+  // The height of the window font's text, against which the layout (made for 13) is scaled.
+  int TextHeight() const { return textHeight_; }
+
+  // The outer size the window has with its dialog frame and caption.
+  QSize FramedSize() const;
+
+  // Components, in declaration order.
+  GradientPanel* Draw3D1;
+  GradientPanel* Draw3D2;
+  QPushButton* BExportar;
+  QPushButton* BClose;
+  QLabel* Label3;
+  GradientPanel* Draw3D3;
+  QLabel* Label4;
+  QPushButton* BImportar;
+  FileDialogSettings OpenDialogXML;
+  QLabel* Label1;
+  QPushButton* Button1;
+  FileDialogSettings SaveDialogXML;
+
+ public slots:
+  void FormCreate();
+  void BImportarClick();
+  void FormClose();
+  void FormShow();
+  void Button1Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void SetParentWindow(std::uint32_t handle, const std::string& handleText);
+  void SetBorderStyleNone();
+  void PlaceOnScreen();
+  void HelpOnFocusedControl();
+  void HostGone();
+  int Scaled(int value) const;
+  QRect Bounds(int left, int top, int width, int height) const;
+
+  int textHeight_ = 13;
+  std::optional<std::uint32_t> parentHandle_;  // the host window named on the command line
+  std::string parentHandleText_;
+  platform::HostWindow* host_ = nullptr;
+  bool shown_ = false;
+};
+
+}  // namespace ui
