@@ -2,13 +2,22 @@
 // The application object: title, help file, the help entry points and the default error display.
 #include "ui/Application.h"
 
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QShortcut>
 
 #include <stdexcept>
 
 namespace ui {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // The program speaks Spanish whatever the desktop's language: so do the toolkit's own
+  // dialogs and buttons, where the translation is installed.
+  if (translator_.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(&translator_);
+}
 
 void Application::SetTitle(const QString& title) {
   title_ = title;
@@ -27,8 +36,16 @@ QString Application::ErrorText(const QString& message) {
 }
 
 void Application::ShowException(const std::exception& error) {
-  QMessageBox box(QMessageBox::Critical, title_, ErrorText(QString::fromUtf8(error.what())),
-                  QMessageBox::Ok);
+  const QString text = ErrorText(QString::fromUtf8(error.what()));
+  QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok);
+  // Ctrl+C copies the box, as on Windows, so that a user can paste the message to support.
+  const QString rule = QStringLiteral("---------------------------\n");
+  QShortcut copy(QKeySequence::Copy, &box);
+  QObject::connect(&copy, &QShortcut::activated, &box, [&] {
+    QGuiApplication::clipboard()->setText(rule + title_ + u'\n' + rule + text + u'\n' + rule +
+                                          box.button(QMessageBox::Ok)->text().remove(u'&') +
+                                          u'\n' + rule);
+  });
   box.exec();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 
 #include <cstdint>
 #include <exception>
@@ -62,6 +63,7 @@ class Application : public QApplication {
  private:
   void ShowUnknownException();
 
+  QTranslator translator_;
   QString title_;
   QString helpFile_;
 };

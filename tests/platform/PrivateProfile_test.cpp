@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The host result file: one key updated, every other byte kept, never half written.
+#include "platform/PrivateProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct UpdateCase {
+  const char* name;
+  std::string before;
+  std::string after;
+};
+
+class UpdateProfileText : public testing::TestWithParam<UpdateCase> {};
+
+TEST_P(UpdateProfileText, ChangesOnlyTheKey) {
+  EXPECT_EQ(platform::UpdateProfileText(GetParam().before, "Transformadores", "Transformado", "1"),
+            GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdateProfileText,
+    testing::Values(
+        UpdateCase{"empty_file_gets_section_and_key", "", "[Transformadores]\r\nTransformado=1\r\n"},
+        UpdateCase{"value_replaced_crlf",
+                   "[Transformadores]\r\nTransformado=0\r\n",
+                   "[Transformadores]\r\nTransformado=1\r\n"},
+        UpdateCase{"other_sections_keys_and_comments_kept",
+                   "; Plenhora\r\n[General]\r\nRuta=C:\\PLEN\r\n\r\n[Transformadores]\r\n"
+                   "Otro = x\r\nTransformado=0\r\n[Final]\r\nA=1\r\n",
+                   "; Plenhora\r\n[General]\r\nRuta=C:\\PLEN\r\n\r\n[Transformadores]\r\n"
+                   "Otro = x\r\nTransformado=1\r\n[Final]\r\nA=1\r\n"},
+        UpdateCase{"names_match_without_case_and_blanks",
+                   "[ TRANSFORMADORES ]\ntransformado = 0\n",
+                   "[ TRANSFORMADORES ]\nTransformado=1\n"},
+        UpdateCase{"lf_file_stays_lf",
+                   "[General]\nRuta=x\n",
+                   "[General]\nRuta=x\n[Transformadores]\nTransformado=1\n"},
+        UpdateCase{"no_trailing_newline_gets_one_before_the_new_section",
+                   "[General]\r\nRuta=x",
+                   "[General]\r\nRuta=x\r\n[Transformadores]\r\nTransformado=1\r\n"},
+        UpdateCase{"no_trailing_newline_on_the_key_stays_so",
+                   "[Transformadores]\r\nTransformado=0",
+                   "[Transformadores]\r\nTransformado=1"},
+        UpdateCase{"missing_key_goes_after_the_sections_last_entry",
+                   "[Transformadores]\r\nOtro=2\r\n\r\n[Final]\r\nA=1\r\n",
+                   "[Transformadores]\r\nOtro=2\r\nTransformado=1\r\n\r\n[Final]\r\nA=1\r\n"},
+        UpdateCase{"missing_key_in_an_empty_last_section",
+                   "[General]\nA=1\n[Transformadores]\n",
+                   "[General]\nA=1\n[Transformadores]\nTransformado=1\n"},
+        UpdateCase{"commented_key_is_not_the_key",
+                   "[Transformadores]\n;Transformado=0\n",
+                   "[Transformadores]\n;Transformado=0\nTransformado=1\n"},
+        UpdateCase{"key_of_another_section_is_not_touched",
+                   "[General]\nTransformado=0\n",
+                   "[General]\nTransformado=0\n[Transformadores]\nTransformado=1\n"},
+        UpdateCase{"first_of_two_sections_wins",
+                   "[Transformadores]\nTransformado=0\n[Transformadores]\nTransformado=0\n",
+                   "[Transformadores]\nTransformado=1\n[Transformadores]\nTransformado=0\n"},
+        UpdateCase{"byte_order_mark_kept",
+                   "\xEF\xBB\xBF[Transformadores]\r\nTransformado=0\r\n",
+                   "\xEF\xBB\xBF[Transformadores]\r\nTransformado=1\r\n"},
+        UpdateCase{"ansi_bytes_elsewhere_kept",
+                   "[General]\r\nNombre=Ikastola Peñas \xF1\r\n",
+                   "[General]\r\nNombre=Ikastola Peñas \xF1\r\n[Transformadores]\r\nTransformado=1\r\n"}),
+    [](const testing::TestParamInfo<UpdateCase>& row) { return row.param.name; });
+
+// A folder of its own for each test, removed afterwards.
+class ProfileFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("educa-ini-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    path_ = (folder_ / "Plenhora.ini").string();
+  }
+  void TearDown() override {
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(folder_);
+  }
+
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void Write(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  // Nothing but the named files: no temporary file left behind.
+  std::size_t Entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+  }
+  void ExpectUnableToWrite(const std::string& path) {
+    try {
+      platform::WritePrivateProfileString(path, "Transformadores", "Transformado", "1");
+      FAIL() << "wrote " << path;
+    } catch (const platform::ProfileWriteError& error) {
+      EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
+    }
+  }
+
+  fs::path folder_;
+  std::string path_;
+};
+
+TEST_F(ProfileFile, MissingFileIsCreatedWithTwoLines) {
+  platform::WritePrivateProfileString(path_, "Transformadores", "Transformado", "0");
+  EXPECT_EQ(Read(path_), "[Transformadores]\r\nTransformado=0\r\n");
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(ProfileFile, ExistingFileKeepsItsOtherLinesAndItsPermissions) {
+  Write(path_, "[General]\nRuta=/srv/plen\n[Transformadores]\nTransformado=0\n");
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  platform::WritePrivateProfileString(path_, "Transformadores", "Transformado", "1");
+  EXPECT_EQ(Read(path_), "[General]\nRuta=/srv/plen\n[Transformadores]\nTransformado=1\n");
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(ProfileFile, ReadOnlyFileIsRefusedAndLeftAsItWas) {
+  Write(path_, "[Transformadores]\r\nTransformado=0\r\n");
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ExpectUnableToWrite(path_);
+  EXPECT_EQ(Read(path_), "[Transformadores]\r\nTransformado=0\r\n");
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(ProfileFile, MissingFolderIsRefused) {
+  ExpectUnableToWrite((folder_ / "no-such-folder" / "Plenhora.ini").string());
+}
+
+TEST_F(ProfileFile, FolderInPlaceOfTheFileIsRefused) {
+  fs::create_directory(path_);
+  ExpectUnableToWrite(path_);
+}
+
+TEST_F(ProfileFile, LinkedFileIsUpdatedWhereItLies) {
+  const fs::path real = folder_ / "real.ini";
+  Write(real, "[Transformadores]\nTransformado=0\n");
+  fs::create_symlink(real, path_);
+  platform::WritePrivateProfileString(path_, "Transformadores", "Transformado", "1");
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(Read(real), "[Transformadores]\nTransformado=1\n");
+}
+
+}  // namespace
