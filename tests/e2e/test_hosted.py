@@ -146,7 +146,7 @@ class HostedMode(Installed):
     def test_docks_borderless_inside_the_host_and_reports_0_on_salir(self):
         host = Host(self, "ver")
         host_id = int(host.line("host")[1], 16)
-        _, window, x, y, width, height, border = host.line("docked")
+        _, window, x, y, width, height, border = host.line("docked")[:7]
         window = int(window, 16)
         self.assertEqual(geometry(window)[4], host_id, "a direct child of the host window")
         self.assertEqual((int(width), int(height)), FRAMED, "keeps the outer size of the framed window")

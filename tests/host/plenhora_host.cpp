@@ -6,7 +6,8 @@
 //
 // Lines on stdout, for the test that drives it:
 //   host 0x<id>                      the host window, mapped
-//   docked 0x<id> X Y W H BORDER     a window of the program became a child of the host
+//   docked 0x<id> X Y W H BORDER MS  a window of the program became a viewable child of the
+//                                    host, MS milliseconds after the program was started
 //   destroyed                        the host window was destroyed (--destroy-after-dock)
 //   exited CODE                      the program ended with CODE (or "signalled N")
 #include <xcb/xcb.h>
@@ -74,13 +75,14 @@ int main(int argc, char** argv) {
   if (handle.empty()) handle = id;
   Say("host 0x" + std::string(id));
 
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
     execl(program, program, action, handle.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
 
-  using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   bool docked = false;
   int status = 0;
@@ -99,9 +101,11 @@ int main(int argc, char** argv) {
         xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
             connection, xcb_get_window_attributes(connection, window), nullptr);
         if (geometry && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
-          char line[128];
-          std::snprintf(line, sizeof line, "docked 0x%X %d %d %d %d %d", window, geometry->x, geometry->y,
-                        geometry->width, geometry->height, geometry->border_width);
+          const auto elapsed = std::chrono::duration<double, std::milli>(Clock::now() - started);
+          char line[160];
+          std::snprintf(line, sizeof line, "docked 0x%X %d %d %d %d %d %.1f", window, geometry->x,
+                        geometry->y, geometry->width, geometry->height, geometry->border_width,
+                        elapsed.count());
           Say(line);
           docked = true;
           if (destroyAfterDock) {
@@ -114,7 +118,7 @@ int main(int argc, char** argv) {
         std::free(attributes);
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(docked ? 20 : 1));
   }
   if (WIFEXITED(status)) Say("exited " + std::to_string(WEXITSTATUS(status)));
   else Say("signalled " + std::to_string(WTERMSIG(status)));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ struct SplitCase {
   std::string line;
   Parameters expected;
 };
+
+// Cases are named in test listings by their name alone.
+void PrintTo(const SplitCase& row, std::ostream* out) { *out << row.name; }
 
 class SplitCommandLine : public testing::TestWithParam<SplitCase> {};
 
@@ -46,6 +51,9 @@ struct JoinCase {
   Parameters arguments;
   Parameters expected;
 };
+
+// Cases are named in test listings by their name alone.
+void PrintTo(const JoinCase& row, std::ostream* out) { *out << row.name; }
 
 class ArgumentsOfAPosixProcess : public testing::TestWithParam<JoinCase> {};
 

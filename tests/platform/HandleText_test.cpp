@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <string>
 
@@ -14,6 +16,9 @@ struct Accepted {
   const char* text;
   std::uint32_t handle;
 };
+
+// Cases are named in test listings by their name alone.
+void PrintTo(const Accepted& row, std::ostream* out) { *out << row.name; }
 
 class HandleTextAccepted : public testing::TestWithParam<Accepted> {};
 
@@ -35,6 +40,9 @@ struct Rejected {
   const char* name;
   const char* text;
 };
+
+// Cases are named in test listings by their name alone.
+void PrintTo(const Rejected& row, std::ostream* out) { *out << row.name; }
 
 class HandleTextRejected : public testing::TestWithParam<Rejected> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +22,9 @@ struct UpdateCase {
   std::string before;
   std::string after;
 };
+
+// Cases are named in test listings by their name alone.
+void PrintTo(const UpdateCase& row, std::ostream* out) { *out << row.name; }
 
 class UpdateProfileText : public testing::TestWithParam<UpdateCase> {};
 
