@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The language driver bytes of dBase and FoxPro, and the decoding tables built from iconv.
+#include "export/dbf/CodePage.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include <iconv.h>
+
+namespace dbf {
+
+namespace {
+
+struct Driver {
+  std::uint8_t byte;
+  int codePage;
+};
+
+// The language driver bytes dBase, FoxPro and the Borland engine write, and their code pages.
+constexpr Driver kDrivers[] = {
+    {0x00, 1252},  // none declared
+    {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865},   {0x09, 437},   {0x0A, 850},  {0x0B, 437},
+    {0x0D, 437},  {0x0E, 850},  {0x0F, 437},  {0x10, 850},   {0x11, 437},   {0x12, 850},   {0x13, 932},  {0x14, 850},
+    {0x15, 437},  {0x16, 850},  {0x17, 865},  {0x18, 437},   {0x19, 437},   {0x1A, 850},   {0x1B, 437},  {0x1C, 863},
+    {0x1D, 850},  {0x1F, 852},  {0x22, 852},  {0x23, 852},   {0x24, 860},   {0x25, 850},   {0x26, 866},  {0x37, 850},
+    {0x40, 852},  {0x4D, 936},  {0x4E, 949},  {0x4F, 950},   {0x50, 874},   {0x57, 1252},  {0x58, 1252}, {0x59, 1252},
+    {0x64, 852},  {0x65, 866},  {0x66, 865},  {0x67, 861},   {0x68, 895},   {0x69, 620},   {0x6A, 737},  {0x6B, 857},
+    {0x6C, 863},  {0x78, 950},  {0x79, 949},  {0x7A, 936},   {0x7B, 932},   {0x7C, 874},   {0x7D, 1255}, {0x7E, 1256},
+    {0x86, 737},  {0x87, 852},  {0x88, 857},  {0x96, 10007}, {0x97, 10029}, {0x98, 10006}, {0xC8, 1250}, {0xC9, 1251},
+    {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257},
+};
+
+// The code point `value` (below U+0800) as UTF-8.
+std::uint8_t EncodeSmall(unsigned value, std::array<char, CodePageDecoder::kMaxUtf8PerByte>& out) {
+  if (value < 0x80) {
+    out[0] = static_cast<char>(value);
+    return 1;
+  }
+  out[0] = static_cast<char>(0xC0 | (value >> 6));
+  out[1] = static_cast<char>(0x80 | (value & 0x3F));
+  return 2;
+}
+
+template <int CodePage>
+const CodePageDecoder& Decoder(const char* iconvName) {
+  static const CodePageDecoder decoder(iconvName);  // built on first use, once per process
+  return decoder;
+}
+
+}  // namespace
+
+int CodePageForDriver(std::uint8_t driver) {
+  for (const Driver& known : kDrivers) {
+    if (known.byte == driver) return known.codePage;
+  }
+  return 0;
+}
+
+CodePageDecoder::CodePageDecoder(const char* iconvName) {
+  iconv_t converter = iconv_open("UTF-8", iconvName);
+  if (converter == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    char input = static_cast<char>(byte);
+    char output[16];
+    char* in = &input;
+    char* out = output;
+    std::size_t inLeft = 1;
+    std::size_t outLeft = sizeof output;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    bool defined = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
+    // Some converters (1255) hold a letter back in case a combining mark follows: flush it.
+    if (defined) defined = iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+    const std::size_t written = sizeof output - outLeft;  // UTF-8 bytes of this one byte
+    Utf8& entry = table_[byte];
+    if (defined && written > 0 && written <= kMaxUtf8PerByte) {
+      std::memcpy(entry.bytes.data(), output, written);
+      entry.length = static_cast<std::uint8_t>(written);
+    } else {
+      entry.length = EncodeSmall(byte, entry.bytes);
+    }
+  }
+  iconv_close(converter);
+  asciiIsIdentity_ = true;
+  for (unsigned byte = 0; byte < 0x80; ++byte) {
+    if (table_[byte].length != 1 || static_cast<unsigned char>(table_[byte].bytes[0]) != byte) {
+      asciiIsIdentity_ = false;
+    }
+  }
+  available_ = true;
+}
+
+const CodePageDecoder* CodePageDecoder::For(int codePage) {
+  const CodePageDecoder* decoder = nullptr;
+  switch (codePage) {
+    case 437:
+      decoder = &Decoder<437>("CP437");
+      break;
+    case 737:
+      decoder = &Decoder<737>("CP737");
+      break;
+    case 850:
+      decoder = &Decoder<850>("CP850");
+      break;
+    case 852:
+      decoder = &Decoder<852>("CP852");
+      break;
+    case 857:
+      decoder = &Decoder<857>("CP857");
+      break;
+    case 860:
+      decoder = &Decoder<860>("CP860");
+      break;
+    case 861:
+      decoder = &Decoder<861>("CP861");
+      break;
+    case 863:
+      decoder = &Decoder<863>("CP863");
+      break;
+    case 865:
+      decoder = &Decoder<865>("CP865");
+      break;
+    case 866:
+      decoder = &Decoder<866>("CP866");
+      break;
+    case 874:
+      decoder = &Decoder<874>("CP874");
+      break;
+    case 1250:
+      decoder = &Decoder<1250>("CP1250");
+      break;
+    case 1251:
+      decoder = &Decoder<1251>("CP1251");
+      break;
+    case 1252:
+      decoder = &Decoder<1252>("CP1252");
+      break;
+    case 1253:
+      decoder = &Decoder<1253>("CP1253");
+      break;
+    case 1254:
+      decoder = &Decoder<1254>("CP1254");
+      break;
+    case 1255:
+      decoder = &Decoder<1255>("CP1255");
+      break;
+    case 1256:
+      decoder = &Decoder<1256>("CP1256");
+      break;
+    case 1257:
+      decoder = &Decoder<1257>("CP1257");
+      break;
+    case 10000:
+      decoder = &Decoder<10000>("MACINTOSH");
+      break;
+    case 10007:
+      decoder = &Decoder<10007>("MAC-CYRILLIC");
+      break;
+    case 10029:
+      decoder = &Decoder<10029>("MAC-CENTRALEUROPE");
+      break;
+    default:
+      return nullptr;
+  }
+  return decoder->Available() ? decoder : nullptr;
+}
+
+std::size_t CodePageDecoder::Decode(std::span<const std::uint8_t> bytes, char* out) const {
+  char* const start = out;
+  for (const std::uint8_t byte : bytes) {
+    const Utf8& entry = table_[byte];
+    out[0] = entry.bytes[0];
+    if (entry.length > 1) {
+      out[1] = entry.bytes[1];
+      if (entry.length > 2) out[2] = entry.bytes[2];
+    }
+    out += entry.length;
+  }
+  return static_cast<std::size_t>(out - start);
+}
+
+}  // namespace dbf

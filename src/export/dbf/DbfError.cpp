@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sentences of the dBase reader's errors.
+#include "export/dbf/DbfError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace dbf {
+
+DbfError::DbfError(Kind kind, std::string path, const std::string& message, std::optional<std::uint64_t> offset)
+    : std::runtime_error(message), kind_(kind), path_(std::move(path)), offset_(offset) {}
+
+std::string SystemErrorText(int error) {
+  // The same words as the C library's Spanish catalogue, so that the message does not depend on
+  // the locale the program happens to run under.
+  switch (error) {
+    case ENOENT:
+      return "No existe el fichero o el directorio";
+    case EACCES:
+      return "Permiso denegado";
+    case EPERM:
+      return "Operación no permitida";
+    case EISDIR:
+      return "Es un directorio";
+    case ENOTDIR:
+      return "No es un directorio";
+    case ELOOP:
+      return "Demasiados niveles de enlaces simbólicos";
+    case ENAMETOOLONG:
+      return "Nombre de fichero demasiado largo";
+    case EMFILE:
+      return "Demasiados ficheros abiertos";
+    case ENFILE:
+      return "Demasiados ficheros abiertos en el sistema";
+    case EIO:
+      return "Error de entrada/salida";
+    case ENOMEM:
+      return "No se pudo asignar memoria";
+    case ENXIO:
+      return "No existe el dispositivo o la dirección";
+    case ENODEV:
+      return "No existe el dispositivo";
+    case EOVERFLOW:
+      return "Valor demasiado grande para el tipo de datos definido";
+    case EBUSY:
+      return "Dispositivo o recurso ocupado";
+    case EAGAIN:
+      return "Recurso no disponible temporalmente";
+    default:
+      break;
+  }
+  if (const char* text = strerrordesc_np(error)) return text;
+  return "error " + std::to_string(error);
+}
+
+DbfError DbfError::OpenFailed(const std::string& table, int error) { return OpenFailed(table, SystemErrorText(error)); }
+
+DbfError DbfError::OpenFailed(const std::string& table, std::string_view reason) {
+  return DbfError(Kind::OpenFailed, table, "No se puede abrir la tabla " + table + ": " + std::string(reason));
+}
+
+DbfError DbfError::Damaged(const std::string& table, std::string_view what, std::optional<std::uint64_t> offset) {
+  return DbfError(Kind::Damaged, table, "La tabla " + table + " está dañada: " + std::string(what), offset);
+}
+
+DbfError DbfError::MemoDamaged(const std::string& memo, std::string_view what, std::optional<std::uint64_t> offset) {
+  return DbfError(Kind::MemoDamaged, memo, "El archivo de memo " + memo + " está dañado: " + std::string(what), offset);
+}
+
+DbfError DbfError::MemoMissing(const std::string& table, std::string_view column, const std::string& memo, int error) {
+  std::string message = "No se puede leer el campo '" + std::string(column) + "' de la tabla " + table;
+  if (error == ENOENT) {
+    message += ": falta su archivo de memo " + memo;
+  } else {
+    message += ": no se puede abrir su archivo de memo " + memo + ": " + SystemErrorText(error);
+  }
+  return DbfError(Kind::MemoMissing, memo, message);
+}
+
+namespace {
+
+// A column type as the user can read it: the letter, or its code when it is not printable.
+std::string TypeText(char type) {
+  const auto byte = static_cast<unsigned char>(type);
+  if (byte > 0x20 && byte < 0x7F) return std::string(1, type);
+  char code[8];
+  std::snprintf(code, sizeof code, "0x%02X", byte);
+  return code;
+}
+
+}  // namespace
+
+DbfError DbfError::Unreadable(const std::string& table, std::string_view column, char type, std::string_view why) {
+  std::string message =
+      "No se puede leer el campo '" + std::string(column) + "' de tipo " + TypeText(type) + " de la tabla " + table;
+  if (!why.empty()) message += ": " + std::string(why);
+  return DbfError(Kind::UnreadableColumn, table, message);
+}
+
+DbfError DbfError::UnsupportedCodePage(const std::string& table, std::string_view why) {
+  return DbfError(Kind::UnsupportedCodePage, table,
+                  "No se puede leer el texto de la tabla " + table + ": " + std::string(why));
+}
+
+}  // namespace dbf

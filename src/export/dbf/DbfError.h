@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The error of the dBase reader: what went wrong, in which file, and the sentence the user reads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace dbf {
+
+class DbfError : public std::runtime_error {
+ public:
+  enum class Kind {
+    OpenFailed,           // the table's file cannot be opened or mapped
+    Damaged,              // the table's bytes contradict themselves or the file's size
+    MemoMissing,          // a memo is read and the memo file is absent or cannot be opened
+    MemoDamaged,          // a memo pointer or length leads outside the memo file
+    UnreadableColumn,     // a column of a kind that has no reading (binary, OLE, unknown)
+    UnsupportedCodePage,  // text in a code page this reader does not decode
+  };
+
+  // `message` is the whole sentence the user sees; `offset` is the byte of `path` at fault.
+  DbfError(Kind kind, std::string path, const std::string& message, std::optional<std::uint64_t> offset = std::nullopt);
+
+  Kind ErrorKind() const { return kind_; }
+  // The file the message is about: the table, or its memo file.
+  const std::string& Path() const { return path_; }
+  std::optional<std::uint64_t> Offset() const { return offset_; }
+
+  // "No se puede abrir la tabla P: <system text>", the text in Spanish for the common causes.
+  static DbfError OpenFailed(const std::string& table, int error);
+  // "No se puede abrir la tabla P: <reason>" for a reason that is not an errno.
+  static DbfError OpenFailed(const std::string& table, std::string_view reason);
+  // "La tabla P está dañada: <what>".
+  static DbfError Damaged(const std::string& table, std::string_view what,
+                          std::optional<std::uint64_t> offset = std::nullopt);
+  // "El archivo de memo M está dañado: <what>".
+  static DbfError MemoDamaged(const std::string& memo, std::string_view what,
+                              std::optional<std::uint64_t> offset = std::nullopt);
+  // "No se puede leer el campo 'C' de la tabla P: falta su archivo de memo M" (or the system's
+  // reason when the file is there but cannot be opened).
+  static DbfError MemoMissing(const std::string& table, std::string_view column, const std::string& memo, int error);
+  // "No se puede leer el campo 'C' de tipo T de la tabla P", with ": <why>" when given.
+  static DbfError Unreadable(const std::string& table, std::string_view column, char type, std::string_view why = {});
+  // "No se puede leer el texto de la tabla P: <why>".
+  static DbfError UnsupportedCodePage(const std::string& table, std::string_view why);
+
+ private:
+  Kind kind_;
+  std::string path_;
+  std::optional<std::uint64_t> offset_;
+};
+
+// The system's description of `error`: Spanish for the causes a user meets when opening a
+// file, the system's own text for the rest.
+std::string SystemErrorText(int error);
+
+}  // namespace dbf

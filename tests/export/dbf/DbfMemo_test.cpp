@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Memo files: found beside the table in any case, missing, and damaged.
+#include "DbfTestSupport.h"
+
+#include "export/dbf/DbfFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace dbf::test {
+namespace {
+
+TEST(DbfMemoFile, IsFoundBesideTheTableWhateverItsCase) {
+  const DbfFile fixture = DbfFile::Open(FixturePath("Asig.DBF"));
+  EXPECT_EQ(fixture.MemoPath(), FixturePath("ASIG.FPT"));
+
+  // A lower-case table beside an upper-case memo file.
+  TempFolder folder;
+  const std::string table = folder.Write("prof.dbf", FixtureBytes("KINDS3.DBF"));
+  folder.Write("PROF.DBT", FixtureBytes("KINDS3.DBT"));
+  const DbfFile file = DbfFile::Open(table);
+  EXPECT_EQ(file.MemoPath(), folder.Path("PROF.DBT"));
+  EXPECT_EQ(ReadDescribed(file, 0, "NOTAS"), "text:Línea uno\r\nLínea dos: 5 €  ");
+}
+
+TEST(DbfMemoFile, ATableWithoutMemoColumnsLooksForNone) {
+  EXPECT_EQ(DbfFile::Open(FixturePath("PLAIN3.DBF")).MemoPath(), "");
+}
+
+struct MissingCase {
+  const char* name;
+  const char* table;
+  const char* column;
+  const char* expectedMemo;  // the name the message gives
+};
+
+std::ostream& operator<<(std::ostream& out, const MissingCase& c) { return out << c.name; }
+
+class DbfMissingMemoFile : public ::testing::TestWithParam<MissingCase> {};
+
+TEST_P(DbfMissingMemoFile, IsAnErrorOnlyWhenAMemoIsRead) {
+  const MissingCase& c = GetParam();
+  TempFolder folder;
+  const std::string table = folder.Write(c.table, FixtureBytes(c.table));
+  const DbfFile file = DbfFile::Open(table);
+  EXPECT_NE(ReadDescribed(file, 0, file.Columns()[0].name), "null");
+  std::string scratch;
+  EXPECT_THROW_MSG(file.Read(0, *file.FindColumn(c.column), scratch), DbfError,
+                   "No se puede leer el campo '" + std::string(c.column) + "' de la tabla " + table +
+                       ": falta su archivo de memo " + folder.Path(c.expectedMemo));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, DbfMissingMemoFile,
+                         ::testing::Values(MissingCase{"DBaseIII", "KINDS3.DBF", "NOTAS", "KINDS3.DBT"},
+                                           MissingCase{"DBaseIV", "DB4.DBF", "NOTAS", "DB4.DBT"},
+                                           MissingCase{"FoxPro2", "Asig.DBF", "NOTAS", "Asig.FPT"},
+                                           MissingCase{"VisualFoxPro", "VFP.DBF", "NOTAS", "VFP.FPT"}),
+                         CaseName());
+
+TEST(DbfMissingMemoFile, NoMemoToReadNeedsNoFile) {
+  TempFolder folder;
+  Bytes table = FixtureBytes("KINDS3.DBF");
+  PutField(table, FromBytes(table, FixtureBytes("KINDS3.DBT")), 0, "NOTAS", "");
+  const DbfFile file = DbfFile::Open(folder.Write("KINDS3.DBF", table));
+  EXPECT_EQ(ReadDescribed(file, 0, "NOTAS"), "null");
+}
+
+TEST(DbfMissingMemoFile, InMemoryTableWithoutMemoBytes) {
+  std::string scratch;
+  const DbfFile file = FromBytes(FixtureBytes("KINDS3.DBF"));
+  EXPECT_THROW_MSG(file.Read(0, 5, scratch), DbfError,
+                   "No se puede leer el campo 'NOTAS' de la tabla /ruta/TABLA.DBF: falta su archivo de memo "
+                   "/ruta/TABLA.DBT");
+}
+
+TEST(DbfMissingMemoFile, AFolderInPlaceOfTheMemoFile) {
+  TempFolder folder;
+  const std::string table = folder.Write("KINDS3.DBF", FixtureBytes("KINDS3.DBF"));
+  std::filesystem::create_directory(folder.Path("KINDS3.DBT"));
+  const DbfFile file = DbfFile::Open(table);
+  std::string scratch;
+  EXPECT_THROW_MSG(file.Read(0, 5, scratch), DbfError,
+                   "No se puede leer el campo 'NOTAS' de la tabla " + table +
+                       ": no se puede abrir su archivo de memo " + folder.Path("KINDS3.DBT") + ": Es un directorio");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged memo files and pointers, made from the fixtures' bytes. Each reads record 1's memo.
+
+struct DamageCase {
+  const char* name;
+  const char* table;
+  const char* memo;
+  std::function<void(Bytes& table, Bytes& memo)> damage;
+  std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const DamageCase& c) { return out << c.name; }
+
+class DbfDamagedMemo : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DbfDamagedMemo, IsAClearErrorWhenRead) {
+  const DamageCase& c = GetParam();
+  Bytes table = FixtureBytes(c.table);
+  Bytes memo = FixtureBytes(c.memo);
+  c.damage(table, memo);
+  const DbfFile file = FromBytes(table, memo);
+  std::string scratch;
+  EXPECT_THROW_MSG(file.Read(0, *file.FindColumn("NOTAS"), scratch), DbfError, c.message);
+}
+
+void SetPointer(Bytes& table, const char* fixture, const char* pointer) {
+  PutField(table, FromBytes(table, FixtureBytes(fixture)), 0, "NOTAS", pointer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DBaseIII, DbfDamagedMemo,
+    ::testing::Values(
+        DamageCase{"PointerPastTheEnd", "KINDS3.DBF", "KINDS3.DBT",
+                   [](Bytes& table, Bytes&) { SetPointer(table, "KINDS3.DBT", "         9"); },
+                   "El archivo de memo /ruta/TABLA.DBT está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                   "9, fuera del archivo, que tiene 2751 bytes"},
+        DamageCase{"PointerOfTheLargestBlock", "KINDS3.DBF", "KINDS3.DBT",
+                   [](Bytes& table, Bytes&) { SetPointer(table, "KINDS3.DBT", "9999999999"); },
+                   "El archivo de memo /ruta/TABLA.DBT está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                   "9999999999, fuera del archivo, que tiene 2751 bytes"},
+        DamageCase{"PointerWithLetters", "KINDS3.DBF", "KINDS3.DBT",
+                   [](Bytes& table, Bytes&) { SetPointer(table, "KINDS3.DBT", "        1x"); },
+                   "La tabla /ruta/TABLA.DBF está dañada: el campo 'NOTAS' del registro 1 no tiene un número de bloque "
+                   "de memo válido"},
+        DamageCase{"PointerWithBlankInside", "KINDS3.DBF", "KINDS3.DBT",
+                   [](Bytes& table, Bytes&) { SetPointer(table, "KINDS3.DBT", "       1 2"); },
+                   "La tabla /ruta/TABLA.DBF está dañada: el campo 'NOTAS' del registro 1 no tiene un número de bloque "
+                   "de memo válido"},
+        DamageCase{"TextCutBeforeItsEnd", "KINDS3.DBF", "KINDS3.DBT", [](Bytes&, Bytes& memo) { memo.resize(512 + 5); },
+                   "El archivo de memo /ruta/TABLA.DBT está dañado: el memo del bloque 1 no termina antes del final "
+                   "del archivo"}),
+    CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    DBaseIV, DbfDamagedMemo,
+    ::testing::Values(
+        DamageCase{"LengthPastTheEnd", "DB4.DBF", "DB4.DBT",
+                   [](Bytes&, Bytes& memo) { PutLe32(memo, 512 + 4, 100000); },
+                   "El archivo de memo /ruta/TABLA.DBT está dañado: el memo del bloque 1 anuncia 100000 bytes, pero el "
+                   "archivo sólo tiene 1536 a partir de él"},
+        DamageCase{"LengthShorterThanItsHeader", "DB4.DBF", "DB4.DBT",
+                   [](Bytes&, Bytes& memo) { PutLe32(memo, 512 + 4, 4); },
+                   "El archivo de memo /ruta/TABLA.DBT está dañado: el memo del bloque 1 anuncia 4 bytes, menos que "
+                   "los 8 de su propia cabecera"},
+        DamageCase{"PointerPastTheEndInLargerBlocks", "DB4K.DBF", "DB4K.DBT",
+                   [](Bytes& table, Bytes&) { SetPointer(table, "DB4K.DBT", "3"); },
+                   "El archivo de memo /ruta/TABLA.DBT está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                   "3, fuera del archivo, que tiene 3072 bytes"}),
+    CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    FoxPro, DbfDamagedMemo,
+    ::testing::Values(
+        DamageCase{"LengthPastTheEnd", "Asig.DBF", "ASIG.FPT",
+                   [](Bytes&, Bytes& memo) { memo.at(512 + 5) = 1; },  // big-endian 0x00010014
+                   "El archivo de memo /ruta/TABLA.FPT está dañado: el memo del bloque 4 anuncia 65556 bytes, pero el "
+                   "archivo sólo tiene 536 a partir de él"},
+        DamageCase{"PointerPastTheEnd", "Asig.DBF", "ASIG.FPT",
+                   [](Bytes& table, Bytes&) { SetPointer(table, "ASIG.FPT", "         9"); },
+                   "El archivo de memo /ruta/TABLA.FPT está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                   "9, fuera del archivo, que tiene 1056 bytes"},
+        DamageCase{"BlockHeaderCutByTheEnd", "Asig.DBF", "ASIG.FPT", [](Bytes&, Bytes& memo) { memo.resize(512 + 6); },
+                   "El archivo de memo /ruta/TABLA.FPT está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                   "4, fuera del archivo, que tiene 518 bytes"},
+        DamageCase{"BlockSizeZero", "Asig.DBF", "ASIG.FPT", [](Bytes&, Bytes& memo) { memo.at(6) = memo.at(7) = 0; },
+                   "El archivo de memo /ruta/TABLA.FPT está dañado: la cabecera anuncia bloques de 0 bytes"},
+        DamageCase{"TooShortForItsHeader", "Asig.DBF", "ASIG.FPT", [](Bytes&, Bytes& memo) { memo.resize(5); },
+                   "El archivo de memo /ruta/TABLA.FPT está dañado: el archivo sólo tiene 5 bytes y no le cabe la "
+                   "cabecera"},
+        DamageCase{"BinaryPointerPastTheEnd", "VFP.DBF", "VFP.FPT",
+                   [](Bytes& table, Bytes&) {
+                     const DbfFile layout = FromBytes(table, FixtureBytes("VFP.FPT"));
+                     PutLe32(table, RecordStart(table, 0) + 1 + layout.Columns()[*layout.FindColumn("NOTAS")].offset,
+                             0xFFFFFFFF);
+                   },
+                   "El archivo de memo /ruta/TABLA.FPT está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                   "4294967295, fuera del archivo, que tiene 1416 bytes"}),
+    CaseName());
+
+}  // namespace
+}  // namespace dbf::test
