@@ -1,0 +1,644 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The exchange document: a compact XML tree for a flat document of many rows, and its atomic save.
+#include "export/ExchangeDocument.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "export/XmlEscape.h"
+
+namespace exchange {
+
+namespace {
+
+constexpr std::uint32_t kDocumentName = 0;
+constexpr std::uint32_t kDeclarationName = 1;
+constexpr std::uint32_t kFirstElementName = 2;
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// A store's chunks grow from small (a parent with few children wastes little) to 1 MiB; bytes
+// of one element that need more get a chunk of their own size.
+constexpr std::uint32_t kFirstChunk = 256;
+constexpr std::uint32_t kLargestChunk = 1u << 20;
+// A store is compacted when its garbage outweighs both its live bytes and this.
+constexpr std::uint64_t kGarbageFloor = 64u << 10;
+
+constexpr std::uint32_t kChunkOfSpan(std::uint64_t span) { return static_cast<std::uint32_t>(span >> 32); }
+constexpr std::uint32_t kOffsetOfSpan(std::uint64_t span) { return static_cast<std::uint32_t>(span); }
+constexpr std::uint64_t kSpanAt(std::uint32_t chunk, std::uint32_t offset) {
+  return (std::uint64_t{chunk} << 32) | offset;
+}
+
+// The bit that stands for an attribute name in NodeData::names. When it is clear, the element
+// has no attribute of that name and a new one is appended without a search.
+std::uint64_t NameBit(std::string_view name) {
+  std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+  return std::uint64_t{1} << ((hash ^ (hash >> 32)) & 63);
+}
+
+// The attribute named `name` in bytes ` A="x" B="y"` as [begin, end), if there is one. Values
+// are escaped, so a value holds no `"` and the next `"` after `="` closes it.
+std::optional<std::pair<std::size_t, std::size_t>> FindAttribute(std::string_view span, std::string_view name) {
+  std::size_t at = 0;
+  while (at < span.size()) {
+    const std::size_t equals = span.find('=', at + 1);
+    const std::size_t close = span.find('"', equals + 2);
+    assert(equals != std::string_view::npos && close != std::string_view::npos);
+    if (span.substr(at + 1, equals - at - 1) == name) return std::pair{at, close + 1};
+    at = close + 1;
+  }
+  return std::nullopt;
+}
+
+std::string SystemReason(int error) {
+  char buffer[256];
+  // GNU strerror_r returns the text; the POSIX one fills the buffer.
+  const auto pick = [&buffer](auto result) -> const char* {
+    if constexpr (std::is_same_v<decltype(result), int>) {
+      return result == 0 ? buffer : "error desconocido";
+    } else {
+      return result;
+    }
+  };
+  return std::string(pick(strerror_r(error, buffer, sizeof buffer)));
+}
+
+[[noreturn]] void Misuse(const std::string& what) {
+  throw std::logic_error("Documento XML mal construido: " + what);
+}
+
+// Output into a string.
+class StringSink {
+ public:
+  explicit StringSink(std::string& out) : out_(out) {}
+  void Append(const char* bytes, std::size_t size) { out_.append(bytes, size); }
+
+ private:
+  std::string& out_;
+};
+
+// Output that only counts, to size the string before writing.
+class CountingSink {
+ public:
+  void Append(const char*, std::size_t size) { count_ += size; }
+  std::size_t Count() const { return count_; }
+
+ private:
+  std::size_t count_ = 0;
+};
+
+// Output into an open file through a buffer; every write checked.
+class FileSink {
+ public:
+  FileSink(int fd, const std::string& path)
+      : fd_(fd), path_(path), buffer_(std::make_unique_for_overwrite<char[]>(kSize)) {}
+
+  void Append(const char* bytes, std::size_t size) {
+    if (size > kSize - used_) {
+      Flush();
+      if (size >= kSize) {
+        WriteAll(bytes, size);
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + used_, bytes, size);
+    used_ += size;
+  }
+
+  void Flush() {
+    WriteAll(buffer_.get(), used_);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 1u << 20;
+
+  void WriteAll(const char* bytes, std::size_t size) {
+    while (size > 0) {
+      const ssize_t written = ::write(fd_, bytes, std::min<std::size_t>(size, 1u << 30));
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        throw SaveError(path_, errno);
+      }
+      if (written == 0) throw SaveError(path_, EIO);
+      bytes += written;
+      size -= static_cast<std::size_t>(written);
+    }
+  }
+
+  int fd_;
+  const std::string& path_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+// A temporary file that is removed unless it was renamed into place.
+class TemporaryFile {
+ public:
+  TemporaryFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!kept_) ::unlink(name_.c_str());
+  }
+  int Fd() const { return fd_; }
+  const std::string& Name() const { return name_; }
+  // Closes the file; false with errno set when the system reports an error.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  int fd_;
+  std::string name_;
+  bool kept_ = false;
+};
+
+// The file a path names once symbolic links in its last component are followed; a link that
+// dangles gives the path it points to.
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0;; ++hops) {
+    struct stat status;
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+    if (hops == 40) throw SaveError(path, ELOOP);
+    std::string target(std::max<std::size_t>(static_cast<std::size_t>(status.st_size), 255) + 1, '\0');
+    for (;;) {
+      const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+      if (length < 0) throw SaveError(path, errno);
+      if (static_cast<std::size_t>(length) < target.size()) {
+        target.resize(static_cast<std::size_t>(length));
+        break;
+      }
+      target.resize(target.size() * 2);
+    }
+    if (target.empty()) throw SaveError(path, ENOENT);
+    if (target.front() == '/') {
+      current = target;
+    } else {
+      const std::size_t slash = current.rfind('/');
+      current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
+    }
+  }
+}
+
+// The process's file mode creation mask, read without changing it where the system tells.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// Flushes a folder's entries to the disk, so that a rename in it lasts. A folder that cannot be
+// opened for reading, or a file system that cannot flush folders, is left as it is.
+void SyncFolder(const std::string& folder, const std::string& path) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    const int error = errno;
+    ::close(fd);
+    throw SaveError(path, error);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+SaveError::SaveError(const std::string& path, int systemError)
+    : std::runtime_error("No se puede escribir el archivo " + path + ": " + SystemReason(systemError)),
+      path_(path),
+      systemError_(systemError) {}
+
+ExchangeDocument::ExchangeDocument() {
+  names_ = {"#document", "xml"};
+  stores_.emplace_back();  // store 0: elements not yet appended
+  NewNode(kDocumentName);
+}
+
+ExchangeDocument::~ExchangeDocument() = default;
+
+ExchangeDocument::NodeData& ExchangeDocument::At(Node node) {
+  return pages_[node >> kPageBits][node & ((1u << kPageBits) - 1)];
+}
+
+const ExchangeDocument::NodeData& ExchangeDocument::At(Node node) const {
+  return pages_[node >> kPageBits][node & ((1u << kPageBits) - 1)];
+}
+
+ExchangeDocument::Node ExchangeDocument::NewNode(std::uint32_t name) {
+  if (count_ == kNone) throw std::length_error("Documento XML: demasiados nodos");
+  if ((count_ >> kPageBits) == pages_.size()) pages_.push_back(std::make_unique<NodeData[]>(1u << kPageBits));
+  const Node node = count_++;
+  At(node).name = name;
+  return node;
+}
+
+std::uint32_t ExchangeDocument::Intern(std::string_view name) {
+  if (names_[lastName_] == name && lastName_ >= kFirstElementName) return lastName_;
+  const auto found = nameIds_.find(name);
+  if (found != nameIds_.end()) return lastName_ = found->second;
+  const auto id = static_cast<std::uint32_t>(names_.size());
+  names_.emplace_back(name);
+  nameIds_.emplace(names_.back(), id);
+  return lastName_ = id;
+}
+
+bool ExchangeDocument::IsElement(Node node) const {
+  return node < count_ && At(node).name >= kFirstElementName;
+}
+
+void ExchangeDocument::RequireElement(Node node, const char* operation) const {
+  if (!IsElement(node)) [[unlikely]] NotAnElement(node, operation);
+}
+
+void ExchangeDocument::NotAnElement(Node node, const char* operation) {
+  Misuse(std::string(operation) + ": el nodo " + std::to_string(node) + " no es un elemento");
+}
+
+void ExchangeDocument::RequireRoot() const {
+  if (root_ == kNone) Misuse("no tiene elemento raíz");
+}
+
+ExchangeDocument::Node ExchangeDocument::CreateProcessingInstruction(std::string_view target) {
+  if (target != "xml") Misuse("instrucción de proceso '" + std::string(target) + "' no admitida");
+  return NewNode(kDeclarationName);
+}
+
+ExchangeDocument::Node ExchangeDocument::CreateElement(std::string_view name) {
+  assert(IsXmlName(name));
+  return NewNode(Intern(name));
+}
+
+void ExchangeDocument::AppendChild(Node parent, Node child) {
+  if (parent >= count_ || child >= count_) Misuse("AppendChild: nodo inexistente");
+  if (child == kDocument) Misuse("AppendChild: el documento no puede ser hijo");
+  if (At(child).parent != kNone) Misuse("AppendChild: el nodo " + std::to_string(child) + " ya tiene padre");
+  const bool declaration = At(child).name == kDeclarationName;
+  if (parent == kDocument) {
+    if (declaration && At(kDocument).firstChild != kNone) Misuse("la declaración debe ser el primer nodo");
+    if (!declaration && root_ != kNone) Misuse("el documento ya tiene elemento raíz");
+  } else {
+    RequireElement(parent, "AppendChild");
+    if (declaration) Misuse("la declaración solo puede ir al principio del documento");
+    for (Node up = parent; up != kNone; up = At(up).parent) {
+      if (up == child) Misuse("AppendChild: un elemento no puede ir dentro de sí mismo");
+    }
+  }
+
+  // Attributes set before the element was appended move to its parent's store.
+  moved_.clear();
+  if (At(child).length > 0) {
+    moved_.assign(Span(At(child)));
+    Release(stores_[0], At(child));
+    At(child).length = 0;
+  }
+  NodeData& node = At(child);
+  NodeData& up = At(parent);
+  node.parent = parent;
+  if (up.lastChild == kNone) up.firstChild = child;
+  else At(up.lastChild).nextSibling = child;
+  up.lastChild = child;
+  if (parent == kDocument && !declaration) root_ = child;
+  if (!moved_.empty()) {
+    MoveSpan(StoreOf(child), child, moved_, moved_.size());
+  }
+}
+
+void ExchangeDocument::SetAttribute(Node element, std::string_view name, std::string_view utf8Value) {
+  RequireElement(element, "SetAttribute");
+  assert(IsXmlName(name));
+  const std::size_t most = name.size() + 4 + kMostEscapedBytesPerByte * utf8Value.size();
+  PutAttribute(element, name, most, [name, utf8Value](char* at) {
+    *at++ = ' ';
+    at = std::copy(name.begin(), name.end(), at);
+    *at++ = '=';
+    *at++ = '"';
+    at = EscapeAttributeValueTo(at, utf8Value);
+    *at++ = '"';
+    return at;
+  });
+}
+
+void ExchangeDocument::SetAttribute(Node element, std::string_view name, std::int32_t value) {
+  RequireElement(element, "SetAttribute");
+  assert(IsXmlName(name));
+  constexpr std::size_t kMostDigits = 11;  // "-2147483648"
+  PutAttribute(element, name, name.size() + 4 + kMostDigits, [name, value](char* at) {
+    *at++ = ' ';
+    at = std::copy(name.begin(), name.end(), at);
+    *at++ = '=';
+    *at++ = '"';
+    at = std::to_chars(at, at + kMostDigits, value).ptr;
+    *at++ = '"';
+    return at;
+  });
+}
+
+std::uint32_t ExchangeDocument::StoreOf(Node element) {
+  const Node parent = At(element).parent;
+  if (parent == kNone) return 0;
+  if (At(parent).store == kNoStore) {
+    At(parent).store = static_cast<std::uint32_t>(stores_.size());
+    stores_.emplace_back().owner = parent;
+  }
+  return At(parent).store;
+}
+
+std::string_view ExchangeDocument::Span(const NodeData& node) const {
+  if (node.length == 0) return {};
+  const std::uint32_t store = node.parent == kNone ? 0 : At(node.parent).store;
+  const Chunk& chunk = stores_[store].chunks[kChunkOfSpan(node.span)];
+  return {chunk.bytes.get() + kOffsetOfSpan(node.span), node.length};
+}
+
+// Adds or replaces an attribute that `write` forms, in at most `most` bytes, as ` NAME="value"`.
+template <class Write>
+void ExchangeDocument::PutAttribute(Node element, std::string_view name, std::size_t most, Write write) {
+  const std::uint32_t storeIndex = StoreOf(element);
+  NodeData& node = At(element);
+  const std::uint64_t bit = NameBit(name);
+  if ((node.names & bit) == 0) {
+    // The usual case: a new name, and the element's bytes end a chunk with room after them (or
+    // it has none yet and the store's last chunk has room). The attribute is formed in place.
+    constexpr std::uint32_t kNoChunk = 0xFFFFFFFFu;
+    Store& store = stores_[storeIndex];
+    std::uint32_t index = kNoChunk;
+    if (node.length > 0) {
+      if (kOffsetOfSpan(node.span) + node.length == store.chunks[kChunkOfSpan(node.span)].used) index = kChunkOfSpan(node.span);
+    } else if (!store.chunks.empty()) {
+      index = static_cast<std::uint32_t>(store.chunks.size() - 1);
+    }
+    if (index != kNoChunk && store.chunks[index].size - store.chunks[index].used >= most &&
+        node.length + most <= std::numeric_limits<std::uint32_t>::max()) {
+      Chunk& chunk = store.chunks[index];
+      char* const begin = chunk.bytes.get() + chunk.used;
+      const auto added = static_cast<std::uint32_t>(write(begin) - begin);
+      if (node.length == 0) node.span = kSpanAt(index, chunk.used);
+      chunk.used += added;
+      node.length += added;
+      node.names |= bit;
+      store.live += added;
+      return;
+    }
+  }
+
+  // Otherwise the attribute is formed apart first.
+  scratch_.resize(most);
+  scratch_.resize(static_cast<std::size_t>(write(scratch_.data()) - scratch_.data()));
+  const std::string_view bytes = scratch_;
+  const std::string_view span = Span(node);
+  const auto found = (node.names & bit) != 0 ? FindAttribute(span, name) : std::nullopt;
+  std::string formed;
+  if (found) {
+    // Rare: a value set again. The element's bytes are written anew with the new value.
+    formed.reserve(span.size() - (found->second - found->first) + bytes.size());
+    formed.append(span.substr(0, found->first)).append(bytes).append(span.substr(found->second));
+  } else {
+    formed.reserve(span.size() + bytes.size());
+    formed.append(span).append(bytes);
+  }
+  node.names |= bit;
+  // Room to grow further in place, for an element that keeps getting attributes.
+  MoveSpan(storeIndex, element, formed, found ? formed.size() : formed.size() + formed.size() / 2);
+  if (scratch_.capacity() > kLargestChunk) std::string().swap(scratch_);  // a huge value is not kept
+}
+
+// Gives the element `bytes` as its attributes, at the end of its store, releasing the old ones.
+void ExchangeDocument::MoveSpan(std::uint32_t storeIndex, Node element, std::string_view bytes, std::size_t hint) {
+  if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("Documento XML: los atributos de un elemento superan 4 GiB");
+  }
+  Store& store = stores_[storeIndex];
+  NodeData& node = At(element);
+  Release(store, node);
+  node.length = 0;
+  node.span = Reserve(store, bytes.size(), hint);
+  std::memcpy(store.chunks[kChunkOfSpan(node.span)].bytes.get() + kOffsetOfSpan(node.span), bytes.data(), bytes.size());
+  node.length = static_cast<std::uint32_t>(bytes.size());
+  store.live += bytes.size();
+  if (store.garbage > std::max(store.live, kGarbageFloor)) Compact(storeIndex);
+}
+
+// Room for `length` bytes at the end of the store's last chunk, or in a new chunk of at least
+// `hint` bytes.
+std::uint64_t ExchangeDocument::Reserve(Store& store, std::size_t length, std::size_t hint) {
+  if (!store.chunks.empty()) {
+    Chunk& last = store.chunks.back();
+    if (last.size - last.used >= length) {
+      const std::uint32_t offset = last.used;
+      last.used += static_cast<std::uint32_t>(length);
+      return kSpanAt(static_cast<std::uint32_t>(store.chunks.size() - 1), offset);
+    }
+  }
+  if (store.chunks.size() >= kNone) throw std::length_error("Documento XML: demasiados bloques de atributos");
+  if (store.nextChunk == 0) store.nextChunk = kFirstChunk;
+  const std::size_t size =
+      std::min<std::size_t>(std::max<std::size_t>(store.nextChunk, hint), std::numeric_limits<std::uint32_t>::max());
+  store.nextChunk = std::min(store.nextChunk * 2, kLargestChunk);
+  Chunk& chunk = store.chunks.emplace_back();
+  chunk.bytes = std::make_unique_for_overwrite<char[]>(size);
+  chunk.size = static_cast<std::uint32_t>(size);
+  chunk.used = static_cast<std::uint32_t>(length);
+  return kSpanAt(static_cast<std::uint32_t>(store.chunks.size() - 1), 0);
+}
+
+// Gives up the node's attribute bytes: taken back when they end their chunk, else garbage.
+void ExchangeDocument::Release(Store& store, const NodeData& node) {
+  if (node.length == 0) return;
+  const std::uint32_t index = kChunkOfSpan(node.span);
+  Chunk& chunk = store.chunks[index];
+  if (kOffsetOfSpan(node.span) + node.length == chunk.used) {
+    chunk.used -= node.length;
+    if (chunk.used == 0 && index + 1 != store.chunks.size()) {
+      chunk.bytes.reset();
+      chunk.size = 0;
+    }
+  } else {
+    store.garbage += node.length;
+  }
+  store.live -= node.length;
+}
+
+// Copies the live bytes of a store into new chunks, in the order of its elements, and frees the
+// old ones.
+void ExchangeDocument::Compact(std::uint32_t storeIndex) {
+  Store fresh;
+  fresh.owner = stores_[storeIndex].owner;
+  const auto copy = [&](Node element) {
+    NodeData& node = At(element);
+    if (node.length == 0) return;
+    const std::string_view bytes = Span(node);
+    const std::uint64_t span = Reserve(fresh, bytes.size(), bytes.size());
+    std::memcpy(fresh.chunks[kChunkOfSpan(span)].bytes.get() + kOffsetOfSpan(span), bytes.data(), bytes.size());
+    fresh.live += bytes.size();
+    node.span = span;
+  };
+  if (fresh.owner == kNone) {
+    for (Node element = 0; element < count_; ++element) {
+      if (IsElement(element) && At(element).parent == kNone) copy(element);
+    }
+  } else {
+    for (Node element = At(fresh.owner).firstChild; element != kNone; element = At(element).nextSibling) copy(element);
+  }
+  stores_[storeIndex] = std::move(fresh);
+}
+
+std::optional<ExchangeDocument::Node> ExchangeDocument::SelectSingleNode(std::string_view absolutePath) const {
+  if (absolutePath.empty() || absolutePath.front() != '/') return std::nullopt;
+  Node node = kDocument;
+  std::string_view rest = absolutePath.substr(1);
+  if (rest.empty()) return node;
+  for (;;) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view step = rest.substr(0, slash);
+    const auto id = nameIds_.find(step);
+    if (id == nameIds_.end()) return std::nullopt;
+    Node child = At(node).firstChild;
+    while (child != kNone && At(child).name != id->second) child = At(child).nextSibling;
+    if (child == kNone) return std::nullopt;
+    node = child;
+    if (slash == std::string_view::npos) return node;
+    rest = rest.substr(slash + 1);
+  }
+}
+
+template <class Sink>
+void ExchangeDocument::Emit(Sink& sink) const {
+  static constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  const auto indent = [&sink](std::size_t depth) {
+    for (; depth > sizeof kTabs - 1; depth -= sizeof kTabs - 1) sink.Append(kTabs, sizeof kTabs - 1);
+    sink.Append(kTabs, depth);
+  };
+  std::vector<Node> open;  // the elements whose end tag is still to come
+  Node node = At(kDocument).firstChild;
+  for (;;) {
+    if (node == kNone) {
+      if (open.empty()) break;
+      const Node element = open.back();
+      open.pop_back();
+      const std::string& name = names_[At(element).name];
+      indent(open.size());
+      sink.Append("</", 2);
+      sink.Append(name.data(), name.size());
+      sink.Append(">\n", 2);
+      node = At(element).nextSibling;
+      continue;
+    }
+    const NodeData& data = At(node);
+    if (data.name == kDeclarationName) {
+      sink.Append(kDeclaration.data(), kDeclaration.size());
+      node = data.nextSibling;
+      continue;
+    }
+    const std::string& name = names_[data.name];
+    const std::string_view attributes = Span(data);
+    indent(open.size());
+    sink.Append("<", 1);
+    sink.Append(name.data(), name.size());
+    if (!attributes.empty()) sink.Append(attributes.data(), attributes.size());
+    if (data.firstChild != kNone) {
+      sink.Append(">\n", 2);
+      open.push_back(node);
+      node = data.firstChild;
+    } else {
+      sink.Append("/>\n", 3);
+      node = data.nextSibling;
+    }
+  }
+}
+
+void ExchangeDocument::WriteTo(std::string& out) const {
+  RequireRoot();
+  CountingSink counter;
+  Emit(counter);
+  out.clear();
+  out.reserve(counter.Count());
+  StringSink sink(out);
+  Emit(sink);
+}
+
+void ExchangeDocument::Save(const std::string& path) const {
+  RequireRoot();
+  if (path.empty()) throw SaveError(path, ENOENT);
+  const std::string target = FollowLinks(path);
+
+  mode_t mode = 0666 & ~CurrentUmask();
+  struct stat existing;
+  const bool exists = ::lstat(target.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) throw SaveError(path, errno);
+  if (exists) {
+    if (S_ISDIR(existing.st_mode)) throw SaveError(path, EISDIR);
+    if (::access(target.c_str(), W_OK) != 0) throw SaveError(path, errno);
+    if (!S_ISREG(existing.st_mode)) {
+      // A device or a pipe: nothing to replace, the bytes go into it.
+      const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) throw SaveError(path, errno);
+      try {
+        FileSink sink(fd, path);
+        Emit(sink);
+        sink.Flush();
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
+      if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+        const int error = errno;
+        ::close(fd);
+        throw SaveError(path, error);
+      }
+      if (::close(fd) != 0) throw SaveError(path, errno);
+      return;
+    }
+    mode = existing.st_mode & 0777;
+  }
+
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  // A hidden name in the same folder, so the rename stays on one file system; kept short of
+  // the longest name a folder allows.
+  std::string name = prefix + "." + target.substr(prefix.size(), 200) + ".XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) throw SaveError(path, errno);
+  TemporaryFile temporary(fd, std::move(name));
+
+  if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
+    // Only where the system allows it (root, or a group of ours); otherwise the file is ours.
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+    }
+  }
+  if (::fchmod(fd, mode) != 0) throw SaveError(path, errno);
+  FileSink sink(fd, path);
+  Emit(sink);
+  sink.Flush();
+  if (::fsync(fd) != 0) throw SaveError(path, errno);
+  if (!temporary.Close()) throw SaveError(path, errno);
+  if (::rename(temporary.Name().c_str(), target.c_str()) != 0) throw SaveError(path, errno);
+  temporary.Keep();
+  SyncFolder(folder, path);
+}
+
+}  // namespace exchange

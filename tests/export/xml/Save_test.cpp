@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Saving the exchange document: real files in a real folder, each file read back by pugixml.
+#include "export/ExchangeDocument.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using exchange::ExchangeDocument;
+using exchange::SaveError;
+using Node = ExchangeDocument::Node;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  ASSERT_TRUE(out.flush()) << path;
+}
+
+std::string Expected(const std::string& path, int error) {
+  return "No se puede escribir el archivo " + path + ": " + std::strerror(error);
+}
+
+// The values the sample rows carry, and what a parser gives back for each.
+const std::pair<std::string, std::string> kValues[] = {
+    {"Educación Física", "Educación Física"},
+    {"José Ángel Martínez Ibáñez", "José Ángel Martínez Ibáñez"},
+    {"C1: \xC2\x80\xC2\x85\xC2\x9F", "C1: \xC2\x80\xC2\x85\xC2\x9F"},
+    {"<a href=\"x\">&amp;</a>", "<a href=\"x\">&amp;</a>"},
+    {"línea 1\r\nlínea 2\tfin ", "línea 1\r\nlínea 2\tfin "},
+    {std::string("NUL\0BEL\aFF\xEF\xBF\xBF", 13), "NUL\xEF\xBF\xBD" "BEL\xEF\xBF\xBD" "FF\xEF\xBF\xBD"},
+    {"Windows-1252 \xE9 sin convertir", "Windows-1252 \xEF\xBF\xBD sin convertir"},
+    {"", ""},
+};
+
+std::unique_ptr<ExchangeDocument> Sample(std::size_t rows = 3, const std::string& big = "") {
+  auto document = std::make_unique<ExchangeDocument>();
+  document->AppendChild(ExchangeDocument::kDocument, document->CreateProcessingInstruction("xml"));
+  const Node root = document->CreateElement("SERVICIO");
+  document->AppendChild(ExchangeDocument::kDocument, root);
+  document->SetAttribute(root, "autor", "PLENHORA");
+  if (!big.empty()) document->SetAttribute(root, "GRANDE", big);
+  const Node section = document->CreateElement("PROFT");
+  document->AppendChild(root, section);
+  for (std::size_t i = 0; i < rows; ++i) {
+    const Node row = document->CreateElement("PROFF");
+    document->AppendChild(section, row);
+    document->SetAttribute(row, "ID", static_cast<std::int32_t>(i + 1));
+    for (std::size_t v = 0; v < std::size(kValues); ++v) {
+      document->SetAttribute(row, "V" + std::to_string(v), kValues[(i + v) % std::size(kValues)].first);
+    }
+  }
+  document->AppendChild(root, document->CreateElement("AULAT"));
+  return document;
+}
+
+// Checks a saved sample against what WriteTo gives and, through pugixml, against the values.
+void ExpectSample(const fs::path& file, const ExchangeDocument& document, std::size_t rows, const std::string& big = "") {
+  std::string bytes;
+  document.WriteTo(bytes);
+  EXPECT_TRUE(ReadFile(file) == bytes) << file;
+  pugi::xml_document parsed;
+  const pugi::xml_parse_result result = parsed.load_file(file.c_str());
+  ASSERT_TRUE(result) << result.description();
+  const pugi::xml_node root = parsed.child("SERVICIO");
+  EXPECT_EQ(root.attribute("GRANDE").value(), big);
+  std::size_t i = 0;
+  for (const pugi::xml_node row : root.child("PROFT").children("PROFF")) {
+    std::vector<std::string> names;
+    for (const pugi::xml_attribute attribute : row.attributes()) names.emplace_back(attribute.name());
+    ASSERT_EQ(names.size(), std::size(kValues) + 1);
+    EXPECT_EQ(names.front(), "ID");
+    EXPECT_EQ(row.attribute("ID").as_ullong(), i + 1);
+    for (std::size_t v = 0; v < std::size(kValues); ++v) {
+      EXPECT_EQ(names[v + 1], "V" + std::to_string(v));
+      ASSERT_EQ(row.attribute(names[v + 1].c_str()).value(), kValues[(i + v) % std::size(kValues)].second) << "row " << i;
+    }
+    ++i;
+  }
+  EXPECT_EQ(i, rows);
+  EXPECT_TRUE(root.child("AULAT") && !root.child("AULAT").first_child());
+}
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+  ~Umask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+// A folder of its own for each test, removed afterwards.
+class Save : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::path(testing::TempDir()) / "exchange-save-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr) << std::strerror(errno);
+    folder_ = name;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored)) {
+      if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(folder_, ignored);
+  }
+
+  // The names in a folder, to see that no temporary file is left behind.
+  static std::set<std::string> Entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(Save, WritesTheDocumentWithTheModeOfANewFile) {
+  for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+    const fs::path file = folder_ / ("horario-" + std::to_string(mask) + ".xml");
+    const auto document = Sample();
+    {
+      const Umask umask(mask);
+      document->Save(file.string());
+    }
+    ExpectSample(file, *document, 3);
+    struct stat status;
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+  }
+  EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario-18.xml", "horario-23.xml", "horario-63.xml"}));
+}
+
+TEST_F(Save, ReplacesAnExistingFileWholeKeepingItsMode) {
+  const fs::path file = folder_ / "horario.xml";
+  WriteFile(file, std::string(200000, 'x'));
+  ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+  const auto document = Sample();
+  document->Save(file.string());
+  ExpectSample(file, *document, 3);
+  struct stat status;
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
+  EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
+}
+
+TEST_F(Save, RelativePathInTheWorkingFolder) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_);
+  const auto document = Sample();
+  EXPECT_NO_THROW(document->Save("horario.xml"));
+  fs::current_path(before);
+  ExpectSample(folder_ / "horario.xml", *document, 3);
+  EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
+}
+
+// A failure names the path and the system's reason and leaves the folder as it was.
+TEST_F(Save, FailuresLeaveEverythingAsItWas) {
+  struct Case {
+    const char* label;
+    std::function<std::string(const fs::path&)> prepare;  // gives the path to save to
+    int error;
+  };
+  const Case cases[] = {
+      {"missing folder", [](const fs::path& folder) { return (folder / "no-existe" / "horario.xml").string(); }, ENOENT},
+      {"target is a folder", [](const fs::path& folder) {
+         fs::create_directory(folder / "horario.xml");
+         WriteFile(folder / "horario.xml" / "dentro", "kept");
+         return (folder / "horario.xml").string();
+       }, EISDIR},
+      {"a file where the folder should be", [](const fs::path& folder) {
+         WriteFile(folder / "carpeta", "kept");
+         return (folder / "carpeta" / "horario.xml").string();
+       }, ENOTDIR},
+      {"symbolic links in a loop", [](const fs::path& folder) {
+         fs::create_symlink("b.xml", folder / "a.xml");
+         fs::create_symlink("a.xml", folder / "b.xml");
+         return (folder / "a.xml").string();
+       }, ELOOP},
+      {"empty path", [](const fs::path&) { return std::string(); }, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    const std::string path = c.prepare(folder_);
+    const auto before = Entries(folder_);
+    try {
+      Sample()->Save(path);
+      ADD_FAILURE() << "saved";
+    } catch (const SaveError& error) {
+      EXPECT_EQ(std::string(error.what()), Expected(path, c.error));
+      EXPECT_EQ(error.Path(), path);
+      EXPECT_EQ(error.SystemError(), c.error);
+    }
+    EXPECT_EQ(Entries(folder_), before);
+  }
+}
+
+TEST_F(Save, ReadOnlyFolderKeepsItsFile) {
+  if (RunningAsRoot()) GTEST_SKIP() << "running as root: permission bits do not stop root from writing";
+  const fs::path file = folder_ / "horario.xml";
+  WriteFile(file, "old");
+  ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+  try {
+    Sample()->Save(file.string());
+    ADD_FAILURE() << "saved";
+  } catch (const SaveError& error) {
+    EXPECT_EQ(std::string(error.what()), Expected(file.string(), EACCES));
+  }
+  EXPECT_EQ(ReadFile(file), "old");
+  EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
+}
+
+TEST_F(Save, ReadOnlyFileIsNotReplaced) {
+  if (RunningAsRoot()) GTEST_SKIP() << "running as root: permission bits do not stop root from writing";
+  const fs::path file = folder_ / "horario.xml";
+  WriteFile(file, "old");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  try {
+    Sample()->Save(file.string());
+    ADD_FAILURE() << "saved";
+  } catch (const SaveError& error) {
+    EXPECT_EQ(std::string(error.what()), Expected(file.string(), EACCES));
+  }
+  EXPECT_EQ(ReadFile(file), "old");
+  EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
+}
+
+// A write that fails half-way (here: past the largest file the process may write, as a full
+// disk would) leaves the existing file as it was and no temporary file.
+TEST_F(Save, FailedWriteKeepsTheExistingFile) {
+  const fs::path file = folder_ / "horario.xml";
+  WriteFile(file, "old");
+  const auto document = Sample(20000);  // several megabytes
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  rlimit small = limit;
+  small.rlim_cur = 1u << 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string what;
+  try {
+    document->Save(file.string());
+  } catch (const SaveError& error) {
+    what = error.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(what, Expected(file.string(), EFBIG));
+  EXPECT_EQ(ReadFile(file), "old");
+  EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
+}
+
+TEST_F(Save, DeviceIsWrittenIntoNotReplaced) {
+  const auto document = Sample();
+  EXPECT_NO_THROW(document->Save("/dev/null"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  try {
+    document->Save("/dev/full");
+    ADD_FAILURE() << "saved";
+  } catch (const SaveError& error) {
+    EXPECT_EQ(std::string(error.what()), Expected("/dev/full", ENOSPC));
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A symbolic link stays a link; the file it points to is replaced, or created when missing.
+TEST_F(Save, SymbolicLinkReplacesTheFileItPointsTo) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> links;  // name, where it points ("@": absolute)
+    const char* file;                                         // the file written
+  };
+  const Case cases[] = {
+      {"relative", {{"horario.xml", "datos/real.xml"}}, "datos/real.xml"},
+      {"absolute", {{"horario.xml", "@datos/real.xml"}}, "datos/real.xml"},
+      {"chained", {{"horario.xml", "enlace.xml"}, {"enlace.xml", "datos/real.xml"}}, "datos/real.xml"},
+      {"dangling", {{"horario.xml", "datos/nuevo.xml"}}, "datos/nuevo.xml"},
+  };
+  const Umask umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path base = folder_ / c.label;
+    fs::create_directories(base / "datos");
+    WriteFile(base / "datos" / "real.xml", "old");
+    ASSERT_EQ(::chmod((base / "datos" / "real.xml").c_str(), 0640), 0);
+    std::set<std::string> entries{"datos"};
+    for (const auto& [name, points] : c.links) {
+      fs::create_symlink(points[0] == '@' ? (base / points.substr(1)).string() : points, base / name);
+      entries.insert(name);
+    }
+    const auto document = Sample();
+    document->Save((base / "horario.xml").string());
+    EXPECT_TRUE(fs::is_symlink(base / "horario.xml"));
+    ExpectSample(base / c.file, *document, 3);
+    EXPECT_EQ(Entries(base), entries);
+    const bool created = std::string(c.file) == "datos/nuevo.xml";
+    EXPECT_EQ(Entries(base / "datos"), created ? (std::set<std::string>{"nuevo.xml", "real.xml"}) : (std::set<std::string>{"real.xml"}));
+    if (created) {
+      EXPECT_EQ(ReadFile(base / "datos" / "real.xml"), "old");
+    }
+    struct stat status;
+    ASSERT_EQ(::stat((base / c.file).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, created ? 0644u : 0640u);
+  }
+}
+
+TEST_F(Save, ManyRowsAndAMegabyteValue) {
+  std::string big;
+  while (big.size() < (1u << 20)) big += "Matemáticas & \"Física\" <1º> ";
+  const auto document = Sample(200000, big);
+  const fs::path file = folder_ / "horario.xml";
+  document->Save(file.string());
+  ExpectSample(file, *document, 200000, big);
+  EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
+}
+
+}  // namespace
