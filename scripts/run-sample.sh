@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds TransVeloraEDUCA and opens it on the bundled sample school, installed as a school
-# installs it: the program with its tables beside it, in build/sample-school/.
+# installs it: the program with its five tables beside it, in build/sample-school/, and the
+# timetable SOLUC.DBF in the folder that stands for c:\ptemp (build/sample-school/drive_c/ptemp,
+# through EDUCA_DRIVE_C).
 # Arguments go to the program, as the host would pass them (for example: importar 0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,12 +18,14 @@ fi
 
 scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j2 --target TransVeloraEDUCA
+cmake --build build -j2 --target TransVeloraEDUCA educa-export
 
-staged=build/sample-school
+staged=$PWD/build/sample-school
+rm -rf "$staged"
 mkdir -p "$staged"
-cp build/bin/TransVeloraEDUCA "$staged/"
-if [ -d samples/school ]; then
-  find samples/school -maxdepth 1 -type f -iname '*.dbf' -exec cp {} "$staged/" \;
-fi
+cp build/bin/TransVeloraEDUCA build/bin/educa-export "$staged/"
+find samples/school -maxdepth 1 -type f -iname '*.dbf' -exec cp {} "$staged/" \;
+cp -r samples/school/drive_c "$staged/"
+export EDUCA_DRIVE_C="$staged/drive_c"
+echo "Programa instalado en $staged; SOLUC.DBF en $EDUCA_DRIVE_C/ptemp" >&2
 exec "$staged/TransVeloraEDUCA" "$@"

@@ -9,8 +9,9 @@ packages=(
   cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev qt6-translations-l10n
   # the window's fonts: Liberation Sans has the metrics of Arial and MS Sans Serif's stand-in
   fonts-liberation fonts-dejavu-core
-  # tests: GoogleTest, a virtual X server, real input and window queries, the clipboard
-  libgtest-dev xvfb xauth xdotool x11-utils xclip python3
+  # tests: GoogleTest, an independent XML parser, a virtual X server, real input and window
+  # queries, the clipboard, and the independent writers of the fixture tables
+  libgtest-dev libpugixml-dev xvfb xauth xdotool x11-utils xclip python3 python3-dbf shapelib
   "$@"
 )
 

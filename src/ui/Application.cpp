@@ -2,6 +2,8 @@
 // The application object: title, help file, the help entry points and the default error display.
 #include "ui/Application.h"
 
+#include "export/ErrorText.h"
+
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QLibraryInfo>
@@ -31,13 +33,15 @@ bool Application::HelpContext(int) { return false; }
 bool Application::HelpCommand(unsigned, std::intptr_t) { return false; }
 
 QString Application::ErrorText(const QString& message) {
-  if (!message.isEmpty() && message.back() > QChar(u'.')) return message + u'.';
-  return message;
+  return QString::fromStdString(educa::ErrorText(message.toStdString()));
 }
 
 void Application::ShowException(const std::exception& error) {
-  const QString text = ErrorText(QString::fromUtf8(error.what()));
-  QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok);
+  ShowMessageBox(QMessageBox::Critical, ErrorText(QString::fromUtf8(error.what())));
+}
+
+void Application::ShowMessageBox(QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, title_, text, QMessageBox::Ok);
   // Ctrl+C copies the box, as on Windows, so that a user can paste the message to support.
   const QString rule = QStringLiteral("---------------------------\n");
   QShortcut copy(QKeySequence::Copy, &box);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QString>
 #include <QTranslator>
 
@@ -40,6 +41,9 @@ class Application : public QApplication {
   // icon and one OK button. A "." is added when the text's last character sorts after ".".
   void ShowException(const std::exception& error);
   static QString ErrorText(const QString& message);
+
+  // A modal box with the title as caption and one OK button; Ctrl+C copies its text.
+  void ShowMessageBox(QMessageBox::Icon icon, const QString& text);
 
   // Runs a handler; an exception that escapes it goes to the default error display and the
   // handler is abandoned. Returns whether the handler ran to its end. Exceptions must never

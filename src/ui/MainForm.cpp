@@ -3,22 +3,27 @@
 #include "ui/MainForm.h"
 
 #include "platform/CommandLine.h"
+#include "platform/DrivePath.h"
 #include "platform/HandleText.h"
 #include "platform/HostWindow.h"
 #include "platform/PrivateProfile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegionalSettings.h"
 #include "ui/Application.h"
 #include "ui/Glyphs.h"
 #include "ui/GradientPanel.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +35,7 @@ namespace ui {
 int LaunchParamCount = 0;
 int TransformResult = 0;
 std::string OutputFileName;
+std::unique_ptr<exchange::ExchangeDocument> Document;
 
 namespace {
 
@@ -201,8 +207,51 @@ void TMForm::FormCreate() {
 }
 
 void TMForm::BImportarClick() {
-  // The export run comes with the export library.
+  if (AskOutputFile()) OutputFileName = SaveDialogXML.fileName.toStdString();
+  if (OutputFileName.empty()) {
+    ShowMessage(QStringLiteral("Debe indicar un Nombre de Archivo"));
+    if (LaunchParamCount == 2) {
+      TransformResult = 0;
+      QTimer::singleShot(0, this, &QWidget::close);
+    }
+    return;
+  }
+
+  const educa::RegionalSettings settings = platform::UserRegionalSettings();
+  Tables.Configure(platform::ResolveFile, settings);
+  Document.reset();
+  Document = educa::BuildExchangeDocument(Tables.Tables(), platform::ProgramFolder(),
+                                          educa::FechaText(educa::Now(), settings));
+  Document->Save(OutputFileName);
+
+  BImportar->hide();
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+  TransformResult = 1;
+  ShowMessage(QStringLiteral("Proceso finalizado"));
+  // The close waits for the message loop: a run started while the window is being shown
+  // lets the showing complete first.
+  if (LaunchParamCount == 2) QTimer::singleShot(0, this, &QWidget::close);
 }
+
+bool TMForm::AskOutputFile() {
+  QFileDialog dialog(nullptr, SaveDialogXML.title);
+  dialog.setObjectName(QStringLiteral("SaveDialogXML"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(SaveDialogXML.filter);
+  dialog.setDefaultSuffix(SaveDialogXML.defaultExt);
+  // An existing file is replaced without a question.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  // The toolkit's own dialog, the same on every desktop and under a virtual display.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  if (!SaveDialogXML.fileName.isEmpty()) dialog.selectFile(SaveDialogXML.fileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  SaveDialogXML.fileName = dialog.selectedFiles().constFirst();
+  return true;
+}
+
+void TMForm::ShowMessage(const QString& text) { App()->ShowMessageBox(QMessageBox::NoIcon, text); }
 
 void TMForm::FormClose() {
   if (LaunchParamCount != 2) return;

@@ -2,10 +2,13 @@
 // The program's one window: the export's accept button, "Salir", help and the host hand-off.
 #pragma once
 
+#include "export/ExportRun.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,6 +29,8 @@ class GradientPanel;
 extern int LaunchParamCount;         // 2 in hosted mode, otherwise 0
 extern int TransformResult;          // 1 once an export run has completed, else 0
 extern std::string OutputFileName;   // the exchange document's path, once chosen
+// The last run's document, kept until the next run replaces it.
+extern std::unique_ptr<exchange::ExchangeDocument> Document;
 
 // The stored settings of a file dialog on the window.
 struct FileDialogSettings {
@@ -70,6 +75,9 @@ class TMForm : public QWidget {
   QLabel* Label1;
   QPushButton* Button1;
   FileDialogSettings SaveDialogXML;
+  // The six source tables: wwTableASIGT, wwTableNomAsg, wwTableProfesor, wwTableGrupos,
+  // wwTableAulas and wwTableSoluc.
+  educa::StoredTables Tables;
 
  public slots:
   void FormCreate();
@@ -88,6 +96,8 @@ class TMForm : public QWidget {
   void PlaceOnScreen();
   void HelpOnFocusedControl();
   void HostGone();
+  bool AskOutputFile();
+  void ShowMessage(const QString& text);
   int Scaled(int value) const;
   QRect Bounds(int left, int top, int width, int height) const;
 

@@ -17,6 +17,7 @@ import time
 import unittest
 
 PROGRAM = os.environ["EDUCA_PROGRAM"]
+SCHOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "school", "base")
 HOST = os.environ["EDUCA_HOST"]
 TITLE = "Exportar datos horarios a EDUCA (Navarra)"
 FRAMED = (626, 295)  # 620 x 266 inside a dialog frame and caption
@@ -71,9 +72,9 @@ def press_salir(window):
     click(x + 256 + 44, y + 168 + 32 + 12)
 
 
-def read_error_box():
-    """Waits for the error box, copies its text as a user would and answers it."""
-    box = wait_for(lambda: find_windows("TransVeloraEDUCA"), "the error box")[0]
+def read_message_box():
+    """Waits for a box of the program, copies its text as a user would and answers it."""
+    box = wait_for(lambda: find_windows("TransVeloraEDUCA"), "the program's message box")[0]
     run("xdotool", "windowfocus", "--sync", str(box))
     run("xdotool", "key", "--clearmodifiers", "ctrl+c")
     copied = wait_for(lambda: run("xclip", "-selection", "clipboard", "-o", check=False).stdout,
@@ -116,13 +117,23 @@ class Installed(unittest.TestCase):
             return f.read()
 
 
+    def install_school(self):
+        """The five tables beside the program, SOLUC on its c: drive."""
+        for name in os.listdir(SCHOOL):
+            if name.upper().endswith(".DBF"):
+                shutil.copy(os.path.join(SCHOOL, name), self.folder)
+        drive = os.path.join(self.folder, "drive_c")
+        shutil.copytree(os.path.join(SCHOOL, "drive_c"), drive)
+        return dict(os.environ, EDUCA_DRIVE_C=drive)
+
+
 class Host:
     """The stand-in host, with its report lines gathered as they come."""
 
-    def __init__(self, test, action, *options):
+    def __init__(self, test, action, *options, env=None):
         self.process = subprocess.Popen([HOST, test.program, action, *options],
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                                        start_new_session=True)
+                                        start_new_session=True, env=env)
         test.processes.append(self.process)
         self.lines = []
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -158,10 +169,32 @@ class HostedMode(Installed):
         self.assertEqual(host.exit_code(), 0)
         self.assertEqual(self.ini_bytes(), NEW_INI)
 
+    def test_automatic_run_writes_the_document_and_reports_1(self):
+        host = Host(self, "IMPORTAR", env=self.install_school())
+        output = os.path.join(self.folder, "horario")
+        dialog = wait_for(lambda: find_windows("Guardar Archivo XML"), "the save dialog")[0]
+        run("xdotool", "windowfocus", "--sync", str(dialog))
+        run("xdotool", "type", "--delay", "2", output)
+        run("xdotool", "key", "Return")
+        self.assertIn("Proceso finalizado", read_message_box())
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), b"[Transformadores]\r\nTransformado=1\r\n")
+        with open(output + ".xml", "rb") as f:
+            self.assertIn(b'<SERVICIO autor="PLENHORA"', f.read(300))
+
+    def test_automatic_run_without_a_file_name_reports_0(self):
+        host = Host(self, "importar", env=self.install_school())
+        dialog = wait_for(lambda: find_windows("Guardar Archivo XML"), "the save dialog")[0]
+        run("xdotool", "windowfocus", "--sync", str(dialog))
+        run("xdotool", "key", "Escape")
+        self.assertIn("Debe indicar un Nombre de Archivo", read_message_box())
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), NEW_INI)
+
     def test_existing_result_file_keeps_its_other_lines(self):
         with open(self.ini, "wb") as f:
             f.write(b"; Plenhora\n[General]\nRuta=/srv/plenhora\n[Transformadores]\nTransformado=1\nOtro=x")
-        host = Host(self, "IMPORTAR")
+        host = Host(self, "ver")
         press_salir(int(host.line("docked")[1], 16))
         self.assertEqual(host.exit_code(), 0)
         self.assertEqual(self.ini_bytes(),
@@ -180,7 +213,7 @@ class HostedMode(Installed):
         host = Host(self, "ver")
         window = int(host.line("docked")[1], 16)
         press_salir(window)
-        self.assertIn("Unable to write to %s." % self.ini, read_error_box())
+        self.assertIn("Unable to write to %s." % self.ini, read_message_box())
         self.assertIsNone(host.process.poll())
         self.assertEqual(self.ini_bytes(), b"[Transformadores]\r\nTransformado=1\r\n")
         os.chmod(self.ini, stat.S_IRUSR | stat.S_IWUSR)
@@ -190,7 +223,7 @@ class HostedMode(Installed):
 
     def test_handle_of_no_window_is_reported_and_nothing_is_shown_or_written(self):
         host = Host(self, "importar", "--handle", "7FFFFF00")
-        self.assertIn("No existe la ventana de Plenhora con identificador 7FFFFF00", read_error_box())
+        self.assertIn("No existe la ventana de Plenhora con identificador 7FFFFF00", read_message_box())
         self.assertEqual(host.exit_code(), 1)
         self.assertFalse(any(l[0] == "docked" for l in host.lines))
         self.assertFalse(find_windows(TITLE))
@@ -230,8 +263,17 @@ class Standalone(Installed):
         self.assert_framed_standalone(self.start("importar", ""))
 
     def test_malformed_handle_is_shown_with_its_dollar_and_the_window_stays_standalone(self):
-        process = self.start("importar", "0x1A2B")
-        self.assertIn("'$0x1A2B' no es un valor entero válido.", read_error_box())
+        process = self.start("ver", "0x1A2B")
+        self.assertIn("'$0x1A2B' no es un valor entero válido.", read_message_box())
+        self.assert_framed_standalone(process)
+
+    def test_malformed_handle_with_importar_still_runs_but_closes_nothing(self):
+        process = self.start("importar", "-1A2B", env=self.install_school())
+        self.assertIn("'$-1A2B' no es un valor entero válido.", read_message_box())
+        dialog = wait_for(lambda: find_windows("Guardar Archivo XML"), "the save dialog")[0]
+        run("xdotool", "windowfocus", "--sync", str(dialog))
+        run("xdotool", "key", "Escape")
+        self.assertIn("Debe indicar un Nombre de Archivo", read_message_box())
         self.assert_framed_standalone(process)
 
     def test_another_font_scales_the_whole_window(self):

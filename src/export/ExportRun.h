@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The export: six source tables read, one after another, into a new exchange document.
+#pragma once
+
+#include "export/ExchangeDocument.h"
+#include "export/RegionalSettings.h"
+#include "export/SourceTable.h"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace educa {
+
+// The six tables, as the window holds them.
+struct ExportTables {
+  SourceTable* asig;      // Asig.DBF, the subject assignments
+  SourceTable* nomAsg;    // NOMASG, the subject names
+  SourceTable* profesor;  // PROF, the teachers
+  SourceTable* grupos;    // GRUP, the groups
+  SourceTable* aulas;     // AULA, the rooms
+  SourceTable* soluc;     // SOLUC, the timetable, in its own fixed folder
+};
+
+// The six tables as the window configures them: the five in the program folder (set by each
+// run), SOLUC in "c:\ptemp".
+struct StoredTables {
+  StoredTables();
+  SourceTable asig, nomAsg, profesor, grupos, aulas, soluc;
+  ExportTables Tables() { return {&asig, &nomAsg, &profesor, &grupos, &aulas, &soluc}; }
+  // Applies the same file resolver and regional settings to the six.
+  void Configure(const FileResolver& resolver, const RegionalSettings& settings);
+};
+
+// A local date and time, as the clock gives it.
+struct LocalDateTime {
+  int year, month, day, hour, minute, second;
+};
+LocalDateTime Now();
+
+// The root's `fecha`: the date text, one blank, the time text.
+std::string FechaText(const LocalDateTime& when, const RegionalSettings& settings);
+
+// Rows written per section, in document order.
+inline constexpr std::array<const char*, 6> kSectionNames = {"ASIGT", "NOMASIGT", "PROFT",
+                                                             "GRUPT", "AULAT",    "SOLUCT"};
+using SectionRows = std::array<std::size_t, 6>;
+
+// Builds a new exchange document from the six tables: the declaration, SERVICIO with its
+// three attributes, then the six sections in order. The five tables other than SOLUC are read
+// from `programFolder`. Each table is closed after its last record; the first failure ends the
+// build and leaves the table it met open.
+std::unique_ptr<exchange::ExchangeDocument> BuildExchangeDocument(ExportTables tables,
+                                                                  const std::string& programFolder,
+                                                                  const std::string& fecha,
+                                                                  SectionRows* rows = nullptr);
+
+}  // namespace educa

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Windows paths on a POSIX system: drive letters, backslashes and file names that ignore case.
+#include "platform/DrivePath.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+std::string Environment(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? std::string(value) : std::string();
+}
+
+// The entry of `folder` whose name equals `name` without regard to case, if any.
+std::string MatchEntry(const fs::path& folder, std::string_view name) {
+  std::error_code error;
+  if (fs::exists(folder / std::string(name), error)) return std::string(name);
+  std::string best;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string entry = it->path().filename().string();
+    if (SameIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::string DriveFolder(char letter) {
+  const char lower = Lower(letter);
+  const char upper = static_cast<char>(lower - 'a' + 'A');
+  if (std::string own = Environment(std::string("EDUCA_DRIVE_") + upper); !own.empty()) return own;
+  const std::string drive = std::string("drive_") + lower;
+  if (std::string prefix = Environment("WINEPREFIX"); !prefix.empty()) return prefix + "/" + drive;
+  return Environment("HOME") + "/.wine/" + drive;
+}
+
+std::string MapDrivePath(std::string_view path) {
+  std::string mapped;
+  const bool drive = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+  if (drive) {
+    mapped = DriveFolder(path[0]);
+    path.remove_prefix(2);
+    if (!path.empty() && path.front() != '\\' && path.front() != '/') mapped += '/';
+  }
+  for (const char c : path) mapped += c == '\\' ? '/' : c;
+  return mapped;
+}
+
+std::string ResolveFile(std::string_view folder, std::string_view name) {
+  std::string written = MapDrivePath(folder);
+  if (!written.empty() && written.back() != '/') written += '/';
+  written += name;
+
+  // Walk the components, each matched without regard to case.
+  fs::path resolved = written.starts_with('/') ? fs::path("/") : fs::path();
+  std::string_view rest(written);
+  while (!rest.empty()) {
+    const auto slash = rest.find('/');
+    const std::string_view component = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      resolved /= "..";
+      continue;
+    }
+    const std::string match = MatchEntry(resolved.empty() ? fs::path(".") : resolved, component);
+    if (match.empty()) return written;
+    resolved /= match;
+  }
+  return resolved.string();
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Windows paths on a POSIX system: drive letters, backslashes and file names that ignore case.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The folder on disk that drive `letter` stands for: $EDUCA_DRIVE_<LETTER> when set, else
+// $WINEPREFIX/drive_<letter>, else ~/.wine/drive_<letter>.
+std::string DriveFolder(char letter);
+
+// A path as written for Windows, such as "c:\ptemp", as a POSIX path: the drive letter maps
+// to its folder and backslashes become slashes. Other paths keep their text, backslashes
+// turned into slashes.
+std::string MapDrivePath(std::string_view path);
+
+// The file `name` in `folder` as it lies on disk: the folder is mapped as above and every
+// component, the file name included, is matched without regard to case (an exact match
+// wins). Where nothing matches, the path as written is returned, for the error that opening
+// it will give.
+std::string ResolveFile(std::string_view folder, std::string_view name);
+
+}  // namespace platform
