@@ -36,18 +36,10 @@ constexpr std::uint32_t kLargestChunk = 1u << 20;
 // A store is compacted when its garbage outweighs both its live bytes and this.
 constexpr std::uint64_t kGarbageFloor = 64u << 10;
 
-constexpr std::uint32_t kChunkOfSpan(std::uint64_t span) { return static_cast<std::uint32_t>(span >> 32); }
-constexpr std::uint32_t kOffsetOfSpan(std::uint64_t span) { return static_cast<std::uint32_t>(span); }
-constexpr std::uint64_t kSpanAt(std::uint32_t chunk, std::uint32_t offset) {
+constexpr std::uint32_t ChunkOf(std::uint64_t span) { return static_cast<std::uint32_t>(span >> 32); }
+constexpr std::uint32_t OffsetOf(std::uint64_t span) { return static_cast<std::uint32_t>(span); }
+constexpr std::uint64_t SpanAt(std::uint32_t chunk, std::uint32_t offset) {
   return (std::uint64_t{chunk} << 32) | offset;
-}
-
-// The bit that stands for an attribute name in NodeData::names. When it is clear, the element
-// has no attribute of that name and a new one is appended without a search.
-std::uint64_t NameBit(std::string_view name) {
-  std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
-  return std::uint64_t{1} << ((hash ^ (hash >> 32)) & 63);
 }
 
 // The attribute named `name` in bytes ` A="x" B="y"` as [begin, end), if there is one. Values
@@ -156,7 +148,6 @@ class TemporaryFile {
     if (fd_ >= 0) ::close(fd_);
     if (!kept_) ::unlink(name_.c_str());
   }
-  int Fd() const { return fd_; }
   const std::string& Name() const { return name_; }
   // Closes the file; false with errno set when the system reports an error.
   bool Close() {
@@ -370,8 +361,26 @@ std::uint32_t ExchangeDocument::StoreOf(Node element) {
 std::string_view ExchangeDocument::Span(const NodeData& node) const {
   if (node.length == 0) return {};
   const std::uint32_t store = node.parent == kNone ? 0 : At(node.parent).store;
-  const Chunk& chunk = stores_[store].chunks[kChunkOfSpan(node.span)];
-  return {chunk.bytes.get() + kOffsetOfSpan(node.span), node.length};
+  const Chunk& chunk = stores_[store].chunks[ChunkOf(node.span)];
+  return {chunk.bytes.get() + OffsetOf(node.span), node.length};
+}
+
+std::uint64_t ExchangeDocument::AttributeBit(std::string_view name) {
+  // Callers set the same few names row after row, from the same literals: a cache keyed by
+  // where the name's characters lie answers without hashing them, and a comparison of the
+  // characters keeps it right when a buffer is reused for another name.
+  NameSlot& slot = attributeCache_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kAttributeCacheSize];
+  if (slot.data == nullptr || slot.data != name.data() || attributeNames_[slot.id] != name) {
+    auto found = attributeIds_.find(name);
+    if (found == attributeIds_.end()) {
+      const auto id = static_cast<std::uint32_t>(attributeNames_.size());
+      attributeNames_.emplace_back(name);
+      found = attributeIds_.emplace(attributeNames_.back(), id).first;
+    }
+    slot = {name.data(), found->second};
+  }
+  // The first 63 names have a bit of their own; the rest share the last one.
+  return std::uint64_t{1} << std::min<std::uint32_t>(slot.id, 63);
 }
 
 // Adds or replaces an attribute that `write` forms, in at most `most` bytes, as ` NAME="value"`.
@@ -379,7 +388,7 @@ template <class Write>
 void ExchangeDocument::PutAttribute(Node element, std::string_view name, std::size_t most, Write write) {
   const std::uint32_t storeIndex = StoreOf(element);
   NodeData& node = At(element);
-  const std::uint64_t bit = NameBit(name);
+  const std::uint64_t bit = AttributeBit(name);
   if ((node.names & bit) == 0) {
     // The usual case: a new name, and the element's bytes end a chunk with room after them (or
     // it has none yet and the store's last chunk has room). The attribute is formed in place.
@@ -387,7 +396,7 @@ void ExchangeDocument::PutAttribute(Node element, std::string_view name, std::si
     Store& store = stores_[storeIndex];
     std::uint32_t index = kNoChunk;
     if (node.length > 0) {
-      if (kOffsetOfSpan(node.span) + node.length == store.chunks[kChunkOfSpan(node.span)].used) index = kChunkOfSpan(node.span);
+      if (OffsetOf(node.span) + node.length == store.chunks[ChunkOf(node.span)].used) index = ChunkOf(node.span);
     } else if (!store.chunks.empty()) {
       index = static_cast<std::uint32_t>(store.chunks.size() - 1);
     }
@@ -396,7 +405,7 @@ void ExchangeDocument::PutAttribute(Node element, std::string_view name, std::si
       Chunk& chunk = store.chunks[index];
       char* const begin = chunk.bytes.get() + chunk.used;
       const auto added = static_cast<std::uint32_t>(write(begin) - begin);
-      if (node.length == 0) node.span = kSpanAt(index, chunk.used);
+      if (node.length == 0) node.span = SpanAt(index, chunk.used);
       chunk.used += added;
       node.length += added;
       node.names |= bit;
@@ -436,7 +445,7 @@ void ExchangeDocument::MoveSpan(std::uint32_t storeIndex, Node element, std::str
   Release(store, node);
   node.length = 0;
   node.span = Reserve(store, bytes.size(), hint);
-  std::memcpy(store.chunks[kChunkOfSpan(node.span)].bytes.get() + kOffsetOfSpan(node.span), bytes.data(), bytes.size());
+  std::memcpy(store.chunks[ChunkOf(node.span)].bytes.get() + OffsetOf(node.span), bytes.data(), bytes.size());
   node.length = static_cast<std::uint32_t>(bytes.size());
   store.live += bytes.size();
   if (store.garbage > std::max(store.live, kGarbageFloor)) Compact(storeIndex);
@@ -450,7 +459,7 @@ std::uint64_t ExchangeDocument::Reserve(Store& store, std::size_t length, std::s
     if (last.size - last.used >= length) {
       const std::uint32_t offset = last.used;
       last.used += static_cast<std::uint32_t>(length);
-      return kSpanAt(static_cast<std::uint32_t>(store.chunks.size() - 1), offset);
+      return SpanAt(static_cast<std::uint32_t>(store.chunks.size() - 1), offset);
     }
   }
   if (store.chunks.size() >= kNone) throw std::length_error("Documento XML: demasiados bloques de atributos");
@@ -462,15 +471,15 @@ std::uint64_t ExchangeDocument::Reserve(Store& store, std::size_t length, std::s
   chunk.bytes = std::make_unique_for_overwrite<char[]>(size);
   chunk.size = static_cast<std::uint32_t>(size);
   chunk.used = static_cast<std::uint32_t>(length);
-  return kSpanAt(static_cast<std::uint32_t>(store.chunks.size() - 1), 0);
+  return SpanAt(static_cast<std::uint32_t>(store.chunks.size() - 1), 0);
 }
 
 // Gives up the node's attribute bytes: taken back when they end their chunk, else garbage.
 void ExchangeDocument::Release(Store& store, const NodeData& node) {
   if (node.length == 0) return;
-  const std::uint32_t index = kChunkOfSpan(node.span);
+  const std::uint32_t index = ChunkOf(node.span);
   Chunk& chunk = store.chunks[index];
-  if (kOffsetOfSpan(node.span) + node.length == chunk.used) {
+  if (OffsetOf(node.span) + node.length == chunk.used) {
     chunk.used -= node.length;
     if (chunk.used == 0 && index + 1 != store.chunks.size()) {
       chunk.bytes.reset();
@@ -492,7 +501,7 @@ void ExchangeDocument::Compact(std::uint32_t storeIndex) {
     if (node.length == 0) return;
     const std::string_view bytes = Span(node);
     const std::uint64_t span = Reserve(fresh, bytes.size(), bytes.size());
-    std::memcpy(fresh.chunks[kChunkOfSpan(span)].bytes.get() + kOffsetOfSpan(span), bytes.data(), bytes.size());
+    std::memcpy(fresh.chunks[ChunkOf(span)].bytes.get() + OffsetOf(span), bytes.data(), bytes.size());
     fresh.live += bytes.size();
     node.span = span;
   };
@@ -626,8 +635,9 @@ void ExchangeDocument::Save(const std::string& path) const {
   TemporaryFile temporary(fd, std::move(name));
 
   if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
-    // Only where the system allows it (root, or a group of ours); otherwise the file is ours.
-    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+    // The old owner and group where the system allows it (root may give both, others a group
+    // of theirs); otherwise the new file is simply ours.
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
     }
   }
   if (::fchmod(fd, mode) != 0) throw SaveError(path, errno);

@@ -2,6 +2,7 @@
 // The exchange document: a compact XML tree for a flat document of many rows, and its atomic save.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,11 +30,12 @@ class SaveError : public std::runtime_error {
   int systemError_;
 };
 
-// An XML document made for a flat document of up to millions of rows. Nodes live in one array;
-// element names are interned; the attributes of an element are kept already escaped, as the
-// bytes ` NAME="value"` that the file will hold, in a byte store that belongs to the element's
-// parent, so that the rows of one section share one store. The tree costs a little more than
-// the bytes it writes.
+// An XML document made for a flat document of up to millions of rows. Nodes are small fixed
+// records in one table (kept in pages, so it never moves); element names are interned; the
+// attributes of an element are kept already escaped, as the bytes ` NAME="value"` that the
+// file will hold, in a byte store that belongs to the element's parent, so that the rows of one
+// section share one store. A million rows of 12 attributes take about 1.25 times the size of
+// the file they write.
 //
 // The bytes written, always the same for the same tree:
 //   - UTF-8, one node per line, lines ending in "\n" (no CR), the last line too;
@@ -109,7 +111,7 @@ class ExchangeDocument {
 
   struct NodeData {
     std::uint64_t span = 0;        // where its attribute bytes are: chunk index << 32 | offset
-    std::uint64_t names = 0;       // one bit (hashed) for each attribute name set
+    std::uint64_t names = 0;       // the AttributeBit of each attribute name set
     std::uint32_t length = 0;      // how many attribute bytes
     std::uint32_t name = 0;        // interned
     Node parent = kNone;
@@ -147,6 +149,9 @@ class ExchangeDocument {
   [[noreturn]] static void NotAnElement(Node node, const char* operation);
   void RequireRoot() const;
 
+  // The bit that stands for an attribute name in NodeData::names: when it is clear, the
+  // element has no attribute of that name and a new one is appended without a search.
+  std::uint64_t AttributeBit(std::string_view name);
   std::uint32_t StoreOf(Node element);
   std::string_view Span(const NodeData& node) const;
   template <class Write>
@@ -166,10 +171,17 @@ class ExchangeDocument {
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> nameIds_;
   std::uint32_t lastName_ = 0;
+  struct NameSlot {
+    const char* data = nullptr;
+    std::uint32_t id = 0;
+  };
+  static constexpr std::size_t kAttributeCacheSize = 64;
+  std::vector<std::string> attributeNames_;
+  std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> attributeIds_;
+  std::array<NameSlot, kAttributeCacheSize> attributeCache_{};
   Node root_ = kNone;
-  Node declaration_ = kNone;
   std::string scratch_;  // an attribute formed apart
-  std::string moved_;
+  std::string moved_;    // the attributes of an element being appended
 };
 
 }  // namespace exchange

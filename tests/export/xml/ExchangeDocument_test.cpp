@@ -135,9 +135,9 @@ enum class Place { LastRow, EarlierRow, NotYetAppended };
 
 void PrintTo(const SetCase& setCase, std::ostream* out) { *out << setCase.label; }
 
-class SetAttribute : public testing::TestWithParam<std::tuple<SetCase, Place>> {};
+class ExchangeSetAttribute : public testing::TestWithParam<std::tuple<SetCase, Place>> {};
 
-TEST_P(SetAttribute, KeepsOrderAndReplacesInPlace) {
+TEST_P(ExchangeSetAttribute, KeepsOrderAndReplacesInPlace) {
   const auto& [setCase, place] = GetParam();
   ExchangeDocument document;
   const Node root = document.CreateElement("SERVICIO");
@@ -178,17 +178,17 @@ TEST_P(SetAttribute, KeepsOrderAndReplacesInPlace) {
   }
 }
 
-std::string SetCaseName(const testing::TestParamInfo<SetAttribute::ParamType>& param) {
+std::string SetCaseName(const testing::TestParamInfo<ExchangeSetAttribute::ParamType>& param) {
   const char* const places[] = {"LastRow", "EarlierRow", "NotYetAppended"};
   return "Case" + std::to_string(param.index / 3) + "_" + places[static_cast<int>(std::get<1>(param.param))];
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SetAttribute,
+INSTANTIATE_TEST_SUITE_P(Cases, ExchangeSetAttribute,
                          testing::Combine(testing::ValuesIn(kSetCases),
                                           testing::Values(Place::LastRow, Place::EarlierRow, Place::NotYetAppended)),
                          SetCaseName);
 
-TEST(SetAttribute, WholeNumberReplacesText) {
+TEST(ExchangeSetAttribute, WholeNumberReplacesText) {
   ExchangeDocument document;
   const Node root = document.CreateElement("R");
   document.AppendChild(ExchangeDocument::kDocument, root);
@@ -198,7 +198,7 @@ TEST(SetAttribute, WholeNumberReplacesText) {
   EXPECT_EQ(Written(document), "<R ID=\"1\" X=\"x\"/>\n");
 }
 
-TEST(SelectSingleNode, FindsTheFirstElementOnThePath) {
+TEST(ExchangeSelectSingleNode, FindsTheFirstElementOnThePath) {
   ExchangeDocument document;
   document.AppendChild(ExchangeDocument::kDocument, document.CreateProcessingInstruction("xml"));
   const Node root = document.CreateElement("SERVICIO");

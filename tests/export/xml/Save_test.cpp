@@ -115,7 +115,7 @@ class Umask {
 };
 
 // A folder of its own for each test, removed afterwards.
-class Save : public testing::Test {
+class ExchangeSave : public testing::Test {
  protected:
   void SetUp() override {
     std::string name = (fs::path(testing::TempDir()) / "exchange-save-XXXXXX").string();
@@ -141,7 +141,7 @@ class Save : public testing::Test {
   fs::path folder_;
 };
 
-TEST_F(Save, WritesTheDocumentWithTheModeOfANewFile) {
+TEST_F(ExchangeSave, WritesTheDocumentWithTheModeOfANewFile) {
   for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
     const fs::path file = folder_ / ("horario-" + std::to_string(mask) + ".xml");
     const auto document = Sample();
@@ -157,7 +157,7 @@ TEST_F(Save, WritesTheDocumentWithTheModeOfANewFile) {
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario-18.xml", "horario-23.xml", "horario-63.xml"}));
 }
 
-TEST_F(Save, ReplacesAnExistingFileWholeKeepingItsMode) {
+TEST_F(ExchangeSave, ReplacesAnExistingFileWholeKeepingItsMode) {
   const fs::path file = folder_ / "horario.xml";
   WriteFile(file, std::string(200000, 'x'));
   ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
@@ -170,7 +170,7 @@ TEST_F(Save, ReplacesAnExistingFileWholeKeepingItsMode) {
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
 }
 
-TEST_F(Save, RelativePathInTheWorkingFolder) {
+TEST_F(ExchangeSave, RelativePathInTheWorkingFolder) {
   const fs::path before = fs::current_path();
   fs::current_path(folder_);
   const auto document = Sample();
@@ -181,7 +181,7 @@ TEST_F(Save, RelativePathInTheWorkingFolder) {
 }
 
 // A failure names the path and the system's reason and leaves the folder as it was.
-TEST_F(Save, FailuresLeaveEverythingAsItWas) {
+TEST_F(ExchangeSave, FailuresLeaveEverythingAsItWas) {
   struct Case {
     const char* label;
     std::function<std::string(const fs::path&)> prepare;  // gives the path to save to
@@ -223,7 +223,7 @@ TEST_F(Save, FailuresLeaveEverythingAsItWas) {
   }
 }
 
-TEST_F(Save, ReadOnlyFolderKeepsItsFile) {
+TEST_F(ExchangeSave, ReadOnlyFolderKeepsItsFile) {
   if (RunningAsRoot()) GTEST_SKIP() << "running as root: permission bits do not stop root from writing";
   const fs::path file = folder_ / "horario.xml";
   WriteFile(file, "old");
@@ -238,7 +238,7 @@ TEST_F(Save, ReadOnlyFolderKeepsItsFile) {
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
 }
 
-TEST_F(Save, ReadOnlyFileIsNotReplaced) {
+TEST_F(ExchangeSave, ReadOnlyFileIsNotReplaced) {
   if (RunningAsRoot()) GTEST_SKIP() << "running as root: permission bits do not stop root from writing";
   const fs::path file = folder_ / "horario.xml";
   WriteFile(file, "old");
@@ -255,7 +255,7 @@ TEST_F(Save, ReadOnlyFileIsNotReplaced) {
 
 // A write that fails half-way (here: past the largest file the process may write, as a full
 // disk would) leaves the existing file as it was and no temporary file.
-TEST_F(Save, FailedWriteKeepsTheExistingFile) {
+TEST_F(ExchangeSave, FailedWriteKeepsTheExistingFile) {
   const fs::path file = folder_ / "horario.xml";
   WriteFile(file, "old");
   const auto document = Sample(20000);  // several megabytes
@@ -278,7 +278,7 @@ TEST_F(Save, FailedWriteKeepsTheExistingFile) {
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
 }
 
-TEST_F(Save, DeviceIsWrittenIntoNotReplaced) {
+TEST_F(ExchangeSave, DeviceIsWrittenIntoNotReplaced) {
   const auto document = Sample();
   EXPECT_NO_THROW(document->Save("/dev/null"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -292,7 +292,7 @@ TEST_F(Save, DeviceIsWrittenIntoNotReplaced) {
 }
 
 // A symbolic link stays a link; the file it points to is replaced, or created when missing.
-TEST_F(Save, SymbolicLinkReplacesTheFileItPointsTo) {
+TEST_F(ExchangeSave, SymbolicLinkReplacesTheFileItPointsTo) {
   struct Case {
     const char* label;
     std::vector<std::pair<std::string, std::string>> links;  // name, where it points ("@": absolute)
@@ -332,7 +332,7 @@ TEST_F(Save, SymbolicLinkReplacesTheFileItPointsTo) {
   }
 }
 
-TEST_F(Save, ManyRowsAndAMegabyteValue) {
+TEST_F(ExchangeSave, ManyRowsAndAMegabyteValue) {
   std::string big;
   while (big.size() < (1u << 20)) big += "Matemáticas & \"Física\" <1º> ";
   const auto document = Sample(200000, big);

@@ -55,9 +55,9 @@ const EscapeCase kEscapeCases[] = {
 
 void PrintTo(const EscapeCase& escapeCase, std::ostream* out) { *out << escapeCase.label; }
 
-class Escape : public testing::TestWithParam<EscapeCase> {};
+class ExchangeEscape : public testing::TestWithParam<EscapeCase> {};
 
-TEST_P(Escape, GivesTheExpectedBytes) {
+TEST_P(ExchangeEscape, GivesTheExpectedBytes) {
   EXPECT_EQ(exchange::EscapeAttributeValue(GetParam().input), GetParam().expected);
 }
 
@@ -70,15 +70,15 @@ std::string EscapeCaseName(const testing::TestParamInfo<EscapeCase>& param) {
   return name + "_" + std::to_string(param.index);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, Escape, testing::ValuesIn(kEscapeCases), EscapeCaseName);
+INSTANTIATE_TEST_SUITE_P(Values, ExchangeEscape, testing::ValuesIn(kEscapeCases), EscapeCaseName);
 
-TEST(Escape, AppendsToWhatIsThere) {
+TEST(ExchangeEscape, AppendsToWhatIsThere) {
   std::string out = " A=\"";
   exchange::AppendEscapedAttributeValue(out, "<x>");
   EXPECT_EQ(out, " A=\"&lt;x&gt;");
 }
 
-TEST(XmlName, AcceptsOnlyTheNamesWeWrite) {
+TEST(ExchangeXmlName, AcceptsOnlyTheNamesWeWrite) {
   for (const std::string_view name : {"A"sv, "ASIGF"sv, "autor"sv, "_x"sv, "x.y-z_1"sv, "HORASEM"sv}) {
     EXPECT_TRUE(exchange::IsXmlName(name)) << name;
   }
