@@ -366,21 +366,31 @@ std::string_view ExchangeDocument::Span(const NodeData& node) const {
 }
 
 std::uint64_t ExchangeDocument::AttributeBit(std::string_view name) {
-  // Callers set the same few names row after row, from the same literals: a cache keyed by
-  // where the name's characters lie answers without hashing them, and a comparison of the
-  // characters keeps it right when a buffer is reused for another name.
-  NameSlot& slot = attributeCache_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kAttributeCacheSize];
-  if (slot.data == nullptr || slot.data != name.data() || attributeNames_[slot.id] != name) {
-    auto found = attributeIds_.find(name);
-    if (found == attributeIds_.end()) {
-      const auto id = static_cast<std::uint32_t>(attributeNames_.size());
-      attributeNames_.emplace_back(name);
-      found = attributeIds_.emplace(attributeNames_.back(), id).first;
+  // Callers set the same few names row after row, from the same literals: a small cache keyed
+  // by where the name's characters lie answers without hashing them, and a comparison of the
+  // characters keeps it right when a buffer is reused for another name. A name looks in a
+  // few neighbouring slots, so that two names sharing a slot do not push each other out.
+  constexpr std::size_t kProbes = 4;
+  const auto home = static_cast<std::size_t>(
+      (reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15u) >> 56);
+  NameSlot* free = nullptr;
+  for (std::size_t probe = 0; probe < kProbes; ++probe) {
+    NameSlot& slot = attributeCache_[(home + probe) % kAttributeCacheSize];
+    if (slot.data == nullptr) {
+      if (!free) free = &slot;
+    } else if (slot.data == name.data() && attributeNames_[slot.id] == name) {
+      return std::uint64_t{1} << std::min<std::uint32_t>(slot.id, 63);
     }
-    slot = {name.data(), found->second};
   }
+  auto found = attributeIds_.find(name);
+  if (found == attributeIds_.end()) {
+    const auto id = static_cast<std::uint32_t>(attributeNames_.size());
+    attributeNames_.emplace_back(name);
+    found = attributeIds_.emplace(attributeNames_.back(), id).first;
+  }
+  if (name.data() != nullptr) *(free ? free : &attributeCache_[home % kAttributeCacheSize]) = {name.data(), found->second};
   // The first 63 names have a bit of their own; the rest share the last one.
-  return std::uint64_t{1} << std::min<std::uint32_t>(slot.id, 63);
+  return std::uint64_t{1} << std::min<std::uint32_t>(found->second, 63);
 }
 
 // Adds or replaces an attribute that `write` forms, in at most `most` bytes, as ` NAME="value"`.

@@ -175,7 +175,7 @@ class ExchangeDocument {
     const char* data = nullptr;
     std::uint32_t id = 0;
   };
-  static constexpr std::size_t kAttributeCacheSize = 64;
+  static constexpr std::size_t kAttributeCacheSize = 256;
   std::vector<std::string> attributeNames_;
   std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> attributeIds_;
   std::array<NameSlot, kAttributeCacheSize> attributeCache_{};

@@ -264,3 +264,25 @@ TEST_F(School, FileNamesMatchWithoutRegardToCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The records a walk has left behind are let go from memory as it goes; walking the table
+// again, as a run after a failure does, reads them all the same.
+TEST(SourceTableWalk, ReadsTheSameRecordsAfterTheMemoryBehindWasLetGo) {
+  educa::SourceTable table("wwTableSoluc", "SOLUC", educa::TableType::DBase, true,
+                           std::string(SAMPLE_SCHOOL) + "/drive_c/ptemp");
+  table.Open();
+  const auto walk = [&table] {
+    std::vector<std::string> rows;
+    for (table.First(); !table.Eof(); table.Next())
+      rows.push_back(table.FieldByName("CODGRUPO").AsString() + table.FieldByName("HORA").AsString() +
+                     table.FieldByName("PROF").AsString());
+    return rows;
+  };
+  const std::vector<std::string> first = walk();
+  ASSERT_GT(first.size(), 1000u);  // many pages of records
+  EXPECT_EQ(walk(), first);
+}
+
+}  // namespace

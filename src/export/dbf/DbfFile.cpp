@@ -415,6 +415,10 @@ const std::uint8_t* DbfFile::Record(std::size_t record) const {
   return bytes_.Bytes().data() + headerLength_ + record * recordLength_;
 }
 
+void DbfFile::ForgetRecordsBefore(std::size_t record) const {
+  bytes_.ForgetBefore(headerLength_ + std::min(record, recordCount_) * recordLength_);
+}
+
 bool DbfFile::IsDeleted(std::size_t record) const { return Record(record)[0] == kDeletedFlag; }
 
 std::optional<std::size_t> DbfFile::NextLiveRecord(std::size_t from) const {

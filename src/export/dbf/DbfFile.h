@@ -108,6 +108,9 @@ class DbfFile {
   bool IsDeleted(std::size_t record) const;
   // The first record at or after `from` that is not marked deleted.
   std::optional<std::size_t> NextLiveRecord(std::size_t from) const;
+  // Lets the memory of the records before `record` go: a reader walking the table in order
+  // calls it now and then, so that a large table does not stay resident as a whole.
+  void ForgetRecordsBefore(std::size_t record) const;
 
   // The value of `column` in `record` (physical index from 0). Decoded text goes into `scratch`,
   // which is only allocated when it is too small. Throws DbfError for a column kind that has no

@@ -4,6 +4,7 @@
 
 #include "export/CheckedCast.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -124,6 +125,13 @@ void MappedFile::Release() noexcept {
   data_ = nullptr;
   size_ = 0;
   copy_.clear();
+}
+
+void MappedFile::ForgetBefore(std::size_t offset) const {
+  if (mapping_ == nullptr) return;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t length = std::min(offset, size_) / page * page;  // whole pages only
+  if (length > 0) ::madvise(mapping_, length, MADV_DONTNEED);
 }
 
 }  // namespace dbf

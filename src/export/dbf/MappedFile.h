@@ -30,6 +30,10 @@ class MappedFile {
 
   std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
 
+  // Gives back the memory of the pages wholly before `offset`: a reader that has gone past
+  // them need not keep them resident. They read the same if they are touched again.
+  void ForgetBefore(std::size_t offset) const;
+
  private:
   void Release() noexcept;
 
