@@ -2,6 +2,7 @@
 // One source table of the export: its settings, its open file, its current record and fields.
 #include "export/SourceTable.h"
 
+#include "export/Ascii.h"
 #include "export/ValueText.h"
 
 #include <filesystem>
@@ -14,12 +15,7 @@ namespace {
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
   if (text.size() < end.size()) return false;
-  text = text.substr(text.size() - end.size());
-  for (std::size_t i = 0; i < end.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(text[i]) != lower(end[i])) return false;
-  }
-  return true;
+  return EqualIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
 }
 
 bool Exists(const std::string& path) {

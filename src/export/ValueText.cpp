@@ -2,6 +2,8 @@
 // The text and whole-number readings of table values, as the exchange document writes them.
 #include "export/ValueText.h"
 
+#include "export/Ascii.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -89,17 +91,6 @@ std::int32_t WholeFromFloat(double value) {
   return static_cast<std::int32_t>(nearest);
 }
 
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::int32_t WholeFromText(std::string_view text) {
   const ConversionError failure(text);
   std::size_t i = 0;
@@ -120,7 +111,7 @@ std::int32_t WholeFromText(std::string_view text) {
 
   std::uint64_t value = 0;
   for (; i < text.size(); ++i) {
-    const int digit = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    const int digit = hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (digit < 0) throw failure;
     value = value * (hex ? 16u : 10u) + static_cast<std::uint64_t>(digit);
     if (value > (hex ? 0xFFFFFFFFull : 2147483648ull)) throw failure;

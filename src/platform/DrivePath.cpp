@@ -2,6 +2,8 @@
 // Windows paths on a POSIX system: drive letters, backslashes and file names that ignore case.
 #include "platform/DrivePath.h"
 
+#include "export/Ascii.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -12,12 +14,6 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 std::string Environment(const std::string& name) {
   const char* value = std::getenv(name.c_str());
@@ -31,7 +27,7 @@ std::string MatchEntry(const fs::path& folder, std::string_view name) {
   std::string best;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string entry = it->path().filename().string();
-    if (SameIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
+    if (educa::EqualIgnoringAsciiCase(entry, name) && (best.empty() || entry < best)) best = entry;
   }
   return best;
 }
@@ -39,8 +35,8 @@ std::string MatchEntry(const fs::path& folder, std::string_view name) {
 }  // namespace
 
 std::string DriveFolder(char letter) {
-  const char lower = Lower(letter);
-  const char upper = static_cast<char>(lower - 'a' + 'A');
+  const char lower = educa::AsciiLower(letter);
+  const char upper = educa::AsciiUpper(letter);
   if (std::string own = Environment(std::string("EDUCA_DRIVE_") + upper); !own.empty()) return own;
   const std::string drive = std::string("drive_") + lower;
   if (std::string prefix = Environment("WINEPREFIX"); !prefix.empty()) return prefix + "/" + drive;

@@ -2,28 +2,19 @@
 // The host window handle as the host writes it on the command line: hexadecimal digits.
 #include "platform/HandleText.h"
 
+#include "export/Ascii.h"
+
 namespace platform {
 
 ConversionError::ConversionError(const std::string& text)
     : std::runtime_error("'" + text + "' no es un valor entero válido") {}
-
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::uint32_t HandleFromText(std::string_view digits) {
   const auto fail = [&]() -> ConversionError { return ConversionError("$" + std::string(digits)); };
   if (digits.empty()) throw fail();
   std::uint64_t value = 0;
   for (const char c : digits) {
-    const int digit = HexValue(c);
+    const int digit = educa::HexDigitValue(c);
     if (digit < 0) throw fail();
     value = value * 16 + static_cast<std::uint64_t>(digit);
     if (value > 0xFFFFFFFFu) throw fail();  // a ninth significant digit

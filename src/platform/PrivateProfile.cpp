@@ -2,6 +2,8 @@
 // Updating one key of a Windows ini file, keeping every other byte of it.
 #include "platform/PrivateProfile.h"
 
+#include "export/Ascii.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -48,13 +50,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 // The name of a section header line, or nothing when the line is no header.
 std::optional<std::string_view> SectionName(std::string_view body) {
   body = Trim(body);
@@ -98,7 +93,7 @@ std::string UpdateProfileText(std::string_view text, std::string_view section,
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (const auto name = SectionName(lines[i].body)) {
       if (header) break;  // the next section
-      if (SameName(*name, section)) {
+      if (educa::EqualIgnoringAsciiCase(*name, section)) {
         header = i;
         afterLastEntry = i + 1;
       }
@@ -106,7 +101,7 @@ std::string UpdateProfileText(std::string_view text, std::string_view section,
     }
     if (!header) continue;
     if (!Trim(lines[i].body).empty()) afterLastEntry = i + 1;
-    if (const auto name = KeyName(lines[i].body); name && SameName(*name, key)) {
+    if (const auto name = KeyName(lines[i].body); name && educa::EqualIgnoringAsciiCase(*name, key)) {
       keyLine = i;
       break;
     }

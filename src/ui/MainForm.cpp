@@ -2,6 +2,7 @@
 // The program's one window: the export's accept button, "Salir", help and the host hand-off.
 #include "ui/MainForm.h"
 
+#include "export/Ascii.h"
 #include "platform/CommandLine.h"
 #include "platform/DrivePath.h"
 #include "platform/HandleText.h"
@@ -263,9 +264,7 @@ void TMForm::FormClose() {
 void TMForm::FormShow() {
   if (platform::ParamCount() != 2) return;
   std::string word = platform::ParamStr(1);
-  for (char& c : word) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : word) c = educa::AsciiLower(c);
   if (word == "importar") BImportarClick();
 }
 

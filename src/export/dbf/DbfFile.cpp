@@ -2,6 +2,7 @@
 // The table's header, checked against the file, and the readings of each column kind.
 #include "export/dbf/DbfFile.h"
 
+#include "export/Ascii.h"
 #include "export/CheckedCast.h"
 #include "export/dbf/CodePage.h"
 
@@ -42,17 +43,12 @@ std::uint64_t Le64(const std::uint8_t* p) {
   return static_cast<std::uint64_t>(Le32(p)) | static_cast<std::uint64_t>(Le32(p + 4)) << 32;
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using educa::EqualIgnoringAsciiCase;
 
 std::string AsciiUpper(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) c = AsciiUpper(c);
+  for (char& c : upper) c = educa::AsciiUpper(c);
   return upper;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
 bool IsBlank(std::uint8_t byte) { return byte == ' ' || byte == 0; }
@@ -320,7 +316,7 @@ std::string MemoNameFor(const std::filesystem::path& table, std::string_view ext
                                                             [](char c) { return c >= 'a' && c <= 'z'; });
   std::string ext(extension);
   if (lower) {
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (char& c : ext) c = educa::AsciiLower(c);
   }
   return table.stem().string() + ext;
 }
