@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace educa {
@@ -41,7 +42,7 @@ namespace {
 
 // One attribute of a row: its name in the document and the field it comes from.
 struct Attribute {
-  const char* name;
+  std::string_view name;
   const char* field;
   bool whole = false;  // the whole-number reading, not the text
 };

@@ -64,6 +64,12 @@ std::span<const std::uint8_t> TrimBlanks(std::span<const std::uint8_t> field) {
 
 // Text bytes end at the first NUL; what follows it is not read.
 std::span<const std::uint8_t> UpToNul(std::span<const std::uint8_t> bytes) {
+  // Most columns are a few bytes wide: a plain loop beats a library call there.
+  if (bytes.size() <= 16) {
+    std::size_t length = 0;  // bytes before the first NUL
+    while (length < bytes.size() && bytes[length] != 0) ++length;
+    return bytes.first(length);
+  }
   const void* nul = std::memchr(bytes.data(), 0, bytes.size());
   if (nul == nullptr) return bytes;
   return bytes.first(static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes.data()));
