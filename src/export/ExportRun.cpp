@@ -48,8 +48,6 @@ struct Attribute {
 };
 
 struct Section {
-  const char* element;
-  const char* path;
   const char* row;
   SourceTable* ExportTables::*table;
   bool numbered;      // rows carry ID, a row number of their own
@@ -75,13 +73,14 @@ constexpr Attribute kSoluc[] = {{"ASIG", "ASIG"},   {"AULA", "AULA"},         {"
                                 {"HORA", "HORA"},   {"NIVEL", "NIVEL"},       {"PROF", "PROF"},
                                 {"SESIONES", "SESIONES"}, {"TAREA", "TAREA"}, {"TURNO", "TURNO"}};
 
+// In document order; the section elements are named by kSectionNames.
 const Section kSections[] = {
-    {"ASIGT", "/SERVICIO/ASIGT", "ASIGF", &ExportTables::asig, true, false, true, kAsig},
-    {"NOMASIGT", "/SERVICIO/NOMASIGT", "NOMASIGF", &ExportTables::nomAsg, true, false, true, kNomAsg},
-    {"PROFT", "/SERVICIO/PROFT", "PROFF", &ExportTables::profesor, true, true, true, kProf},
-    {"GRUPT", "/SERVICIO/GRUPT", "GRUPF", &ExportTables::grupos, true, false, true, kGrup},
-    {"AULAT", "/SERVICIO/AULAT", "AULAF", &ExportTables::aulas, true, true, true, kAula},
-    {"SOLUCT", "/SERVICIO/SOLUCT", "SOLUCF", &ExportTables::soluc, false, false, false, kSoluc},
+    {"ASIGF", &ExportTables::asig, true, false, true, kAsig},
+    {"NOMASIGF", &ExportTables::nomAsg, true, false, true, kNomAsg},
+    {"PROFF", &ExportTables::profesor, true, true, true, kProf},
+    {"GRUPF", &ExportTables::grupos, true, false, true, kGrup},
+    {"AULAF", &ExportTables::aulas, true, true, true, kAula},
+    {"SOLUCF", &ExportTables::soluc, false, false, false, kSoluc},
 };
 
 // A column looked up by name the first time a record reads it. Within one opening of a table
@@ -145,11 +144,13 @@ std::unique_ptr<exchange::ExchangeDocument> BuildExchangeDocument(ExportTables t
   document->SetAttribute(root, "modulo", "HORARIOS");
   document->AppendChild(Document::kDocument, root);
 
+  static_assert(std::size(kSections) == kSectionNames.size());
   for (std::size_t i = 0; i < std::size(kSections); ++i) {
     const Section& definition = kSections[i];
-    document->AppendChild(root, document->CreateElement(definition.element));
+    const std::string_view element = kSectionNames[i];
+    document->AppendChild(root, document->CreateElement(element));
     // Found again by its path: each section occurs once, so this is the element just added.
-    const auto section = document->SelectSingleNode(definition.path);
+    const auto section = document->SelectSingleNode("/SERVICIO/" + std::string(element));
     SourceTable& table = *(tables.*definition.table);
     if (definition.inProgramFolder) table.SetDatabaseName(programFolder);
     table.Open();
