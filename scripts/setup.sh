@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev qt6-translations-l10n
+  # the help display reads compiled help with chmlib; chmcmd compiles the sample's EDUCA.chm
+  libchm-dev fp-utils
   # the window's fonts: Liberation Sans has the metrics of Arial and MS Sans Serif's stand-in
   fonts-liberation fonts-dejavu-core
   # tests: GoogleTest, an independent XML parser, a virtual X server, real input and window

@@ -19,7 +19,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // dialogs and buttons, where the translation is installed.
   if (translator_.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     installTranslator(&translator_);
+  help::SetCurrentHelpFileSource([this] { return CurrentHelpFile().toStdString(); });
 }
+
+Application::~Application() { help::SetCurrentHelpFileSource(nullptr); }
 
 void Application::SetTitle(const QString& title) {
   title_ = title;
@@ -28,9 +31,16 @@ void Application::SetTitle(const QString& title) {
   setApplicationName(title);
 }
 
-bool Application::HelpContext(int) { return false; }
+bool Application::HelpContext(int context) {
+  return help::GetHelpSystem()->ContextHelp(context, CurrentHelpFile().toStdString());
+}
 
-bool Application::HelpCommand(unsigned, std::intptr_t) { return false; }
+bool Application::HelpCommand(unsigned command, std::intptr_t data) {
+  // The request goes out with the handle of the window it comes from.
+  const QWidget* window = activeWindow();
+  const help::WindowHandle handle = window ? static_cast<help::WindowHandle>(window->winId()) : 0;
+  return help::GetHelpSystem()->RawHelpCommand(handle, CurrentHelpFile().toStdString(), command, data);
+}
 
 QString Application::ErrorText(const QString& message) {
   return QString::fromStdString(educa::ErrorText(message.toStdString()));

@@ -2,6 +2,8 @@
 // The application object: title, help file, the help entry points and the default error display.
 #pragma once
 
+#include "help/HelpSystem.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
@@ -14,15 +16,16 @@
 namespace ui {
 
 // Help commands of the application's help entry point.
-inline constexpr unsigned HELP_CONTEXT = 1;
-inline constexpr unsigned HELP_QUIT = 2;
-inline constexpr unsigned HELP_CONTENTS = 3;
+using help::HELP_CONTENTS;
+using help::HELP_CONTEXT;
+using help::HELP_QUIT;
 
 class Application : public QApplication {
   Q_OBJECT
 
  public:
   Application(int& argc, char** argv);
+  ~Application() override;
 
   // The caption of the error boxes and of the task bar entry.
   QString Title() const { return title_; }
@@ -31,11 +34,13 @@ class Application : public QApplication {
   // The help file, a bare file name: the help viewer works out where it lies.
   QString HelpFile() const { return helpFile_; }
   void SetHelpFile(const QString& file) { helpFile_ = file; }
+  // The help file requests name: the application's (the window names none of its own).
+  QString CurrentHelpFile() const { return helpFile_; }
 
-  // The help entry points: every help request of the program goes through these two.
-  // No help viewer is registered yet, so they answer that nobody served the request.
-  virtual bool HelpContext(int context);
-  virtual bool HelpCommand(unsigned command, std::intptr_t data);
+  // The help entry points: every help request of the program goes through these two, to the
+  // help system. They answer whether a help viewer took the request.
+  bool HelpContext(int context);
+  bool HelpCommand(unsigned command, std::intptr_t data);
 
   // The default error display: a box with the error's text, the title as caption, an error
   // icon and one OK button. A "." is added when the text's last character sorts after ".".

@@ -6,6 +6,8 @@
 
 #include "platform/ProgramFolder.h"
 
+#include "../help/RecordedCalls.h"
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,22 +22,10 @@
 
 namespace {
 
-// Stands where the help viewer will: it records the requests that reach the help entry points.
-class RecordingApplication : public ui::Application {
- public:
-  using ui::Application::Application;
-  bool HelpContext(int context) override {
-    requests << QStringLiteral("context %1 of %2").arg(context).arg(HelpFile());
-    return true;
-  }
-  bool HelpCommand(unsigned command, std::intptr_t data) override {
-    requests << QStringLiteral("command %1 (%2) of %3").arg(command).arg(data).arg(HelpFile());
-    return true;
-  }
-  QStringList requests;
-};
+// The calls that reached the help display: a recording one stands beside this program.
+std::vector<std::string> DisplayCalls() { return help_test::RecordedCalls(); }
 
-RecordingApplication* Recorder() { return static_cast<RecordingApplication*>(ui::App()); }
+std::string HelpFileInProgramFolder() { return platform::ProgramFolder() + "EDUCA.chm"; }
 
 // What a message box showed, read while it is open and then answered with its OK button.
 struct ShownBox {
@@ -86,7 +76,7 @@ class MainFormTest : public QObject {
 
  private slots:
   void init() {
-    Recorder()->requests.clear();
+    help_test::ClearRecordedCalls();
     form_ = std::make_unique<ui::TMForm>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -217,13 +207,16 @@ class MainFormTest : public QObject {
     QFETCH(QString, name);
     Component(name)->setFocus();
     QTest::keyClick(Component(name), Qt::Key_F1);
-    QCOMPARE(Recorder()->requests, QStringList{"context 1 of EDUCA.chm"});
+    // Through the help system to the HTML help viewer: exactly one call of the display.
+    const std::vector<std::string> expected{"15 " + HelpFileInProgramFolder() + " 1 0"};
+    QCOMPARE(DisplayCalls(), expected);
   }
 
   void helpButtonAsksForTheContents() {
     ui::App()->SetHelpFile(QStringLiteral("otro.chm"));
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
-    QCOMPARE(Recorder()->requests, QStringList{"command 3 (0) of EDUCA.chm"});
+    const std::vector<std::string> expected{"1 " + HelpFileInProgramFolder() + " 0 0"};
+    QCOMPARE(DisplayCalls(), expected);
   }
 
   void errorTextGetsAFullStop_data() {
@@ -265,7 +258,8 @@ class MainFormTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-  RecordingApplication application(argc, argv);
+  help_test::RecordFile();  // names the record file before any call
+  ui::Application application(argc, argv);
   application.SetTitle(QStringLiteral("TransVeloraEDUCA"));
   application.SetHelpFile(QStringLiteral("EDUCA.chm"));
   // The tests close the window many times; the application must outlive each close.

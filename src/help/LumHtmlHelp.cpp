@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "help/LumHtmlHelp.h"
+
+#include "export/Ascii.h"
+#include "platform/ProgramFolder.h"
+
+namespace help {
+
+TLumHtmlHelpViewer* HtmlHelpViewer = nullptr;
+
+std::string ResolveHelpFile(const std::string& managerHelpFile, const std::string& currentHelpFile,
+                            const std::string& programFile) {
+  std::string file = managerHelpFile.empty() ? currentHelpFile : managerHelpFile;
+  // A name with a folder part ("\", ":", or the "/" of POSIX paths) is used as it is.
+  if (!file.empty() && file.find_first_of("\\:/") == std::string::npos) {
+    const std::size_t end = programFile.find_last_of("\\:/");
+    file.insert(0, programFile, 0, end == std::string::npos ? 0 : end + 1);
+  }
+  return file;
+}
+
+bool IsCompiledHelpFile(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && educa::EqualIgnoringAsciiCase(name.substr(dot), ".chm");
+}
+
+std::string TopicAddress(const std::string& helpFile, const std::string& topic, const std::string& extension) {
+  std::string topicExtension;
+  const std::size_t dot = topic.rfind('.');
+  if (dot != std::string::npos && topic.find_first_of("\\:", dot) == std::string::npos) {
+    topicExtension = topic.substr(dot);
+    for (char& c : topicExtension) c = educa::AsciiLower(c);
+  }
+  std::string address = helpFile + "::/" + topic;
+  if (topicExtension != ".htm" && topicExtension != ".html") address += extension;
+  return address;
+}
+
+std::string KeywordOfHelpText(std::string_view helpText) {
+  if (const std::size_t colon = helpText.find(':'); colon != std::string_view::npos) {
+    helpText.remove_prefix(colon + 1);
+  }
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!helpText.empty() && blank(helpText.front())) helpText.remove_prefix(1);
+  while (!helpText.empty() && blank(helpText.back())) helpText.remove_suffix(1);
+  return std::string(helpText);
+}
+
+int PickKeywordEntry(const StringList& entries, std::string_view label) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view entry = entries[i];
+    if (entry.substr(0, entry.find(':')) == label) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+int PickContentsEntry(const StringList& names, std::string_view label) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (educa::EqualIgnoringAsciiCase(names[i], label)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TLumHtmlHelpViewer::TLumHtmlHelpViewer() : ViewerLabel("LumHtmlHelp"), TopicExtension(".htm") {
+  HelpControlModule = platform::LoadModule(platform::kHelpDisplayModule);
+  if (HelpControlModule) {
+    HtmlHelpEntry = reinterpret_cast<hhctrl::HtmlHelpFunction>(
+        platform::ModuleEntry(HelpControlModule, hhctrl::kEntryName));
+  }
+}
+
+TLumHtmlHelpViewer::~TLumHtmlHelpViewer() {
+  if (HtmlHelpViewer == this) HtmlHelpViewer = nullptr;
+  HtmlHelpEntry = nullptr;
+  platform::FreeModule(std::exchange(HelpControlModule, nullptr));
+}
+
+std::string TLumHtmlHelpViewer::ResolveHelpFile() {
+  return help::ResolveHelpFile(Manager ? Manager->ManagerHelpFile() : std::string(), CurrentHelpFile(),
+                               platform::ProgramFile());
+}
+
+// The resolved file in `file`, and whether it is compiled help.
+bool TLumHtmlHelpViewer::ServesCompiledHelp(std::string& file) {
+  file = ResolveHelpFile();
+  return IsCompiledHelpFile(file);
+}
+
+void TLumHtmlHelpViewer::SendHelpCommand(const char* file, unsigned command, std::uintptr_t data) {
+  if (!HtmlHelpEntry) return;
+  if (command == hhctrl::HH_CLOSE_ALL) {
+    HtmlHelpEntry(0, nullptr, command, data);
+  } else {
+    HtmlHelpEntry(Manager ? Manager->OwnerWindow() : 0, file, command, data);
+  }
+}
+
+int TLumHtmlHelpViewer::CountKeywordMatches(const std::string&) {
+  std::string file;
+  return ServesCompiledHelp(file) ? 1 : 0;
+}
+
+StringList TLumHtmlHelpViewer::ListKeywordEntries(const std::string& keyword) {
+  return {ViewerLabel + ": " + keyword};
+}
+
+void TLumHtmlHelpViewer::OpenContents() {
+  std::string file;
+  if (ServesCompiledHelp(file)) SendHelpCommand(file.c_str(), hhctrl::HH_DISPLAY_TOC, 0);
+}
+
+void TLumHtmlHelpViewer::OpenKeyword(const std::string& helpText) {
+  std::string file;
+  if (!ServesCompiledHelp(file)) return;
+  const std::string keyword = KeywordOfHelpText(helpText);
+  SendHelpCommand(file.c_str(), hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.c_str()));
+}
+
+void TLumHtmlHelpViewer::CloseHelpWindows() { SendHelpCommand(nullptr, hhctrl::HH_CLOSE_ALL, 0); }
+
+void TLumHtmlHelpViewer::Detach() {
+  CloseHelpWindows();
+  Manager.Reset();
+}
+
+bool TLumHtmlHelpViewer::HandlesTopic(const std::string&) {
+  std::string file;
+  return ServesCompiledHelp(file);
+}
+
+void TLumHtmlHelpViewer::OpenTopic(const std::string& topic) {
+  std::string file;
+  if (!ServesCompiledHelp(file)) return;
+  const std::string address = TopicAddress(file, topic, TopicExtension);
+  SendHelpCommand(address.c_str(), hhctrl::HH_DISPLAY_TOPIC, 0);
+}
+
+bool TLumHtmlHelpViewer::HandlesContext(std::int32_t, const std::string& helpFile) {
+  return IsCompiledHelpFile(helpFile);
+}
+
+void TLumHtmlHelpViewer::OpenContext(std::int32_t context, const std::string&) {
+  std::string file;
+  if (ServesCompiledHelp(file)) {
+    // The context number travels as the data value, sign and all, as a 32-bit value would.
+    SendHelpCommand(file.c_str(), hhctrl::HH_HELP_CONTEXT,
+                    static_cast<std::uintptr_t>(static_cast<std::uint32_t>(context)));
+  }
+}
+
+int TLumHtmlHelpViewer::PickKeywordEntry(const StringList& entries) {
+  return help::PickKeywordEntry(entries, ViewerLabel);
+}
+
+int TLumHtmlHelpViewer::PickContentsEntry(const StringList& viewerNames) {
+  return help::PickContentsEntry(viewerNames, ViewerLabel);
+}
+
+void TLumHtmlHelpViewer::LeaveManager() {
+  if (const auto manager = std::exchange(Manager, nullptr)) manager->Unregister(ViewerId);
+}
+
+namespace {
+
+// The module's lifetime: registration while the program starts, leaving the manager when it
+// ends. The viewer itself lives on while the manager holds it as selector.
+struct LumHtmlHelpModule {
+  LumHtmlHelpModule() {
+    InitializeWinHelpViewerModule();  // the WinHelp viewer registers first
+    Ref<TLumHtmlHelpViewer> viewer(new TLumHtmlHelpViewer);
+    HtmlHelpViewer = viewer.Get();
+    viewer->Manager = EnrolViewer(viewer);
+    GetHelpSystem()->SetSelector(viewer);
+    SetWinHelpTester(Ref<IWinHelpGate>(new TLumWinHelpTester));
+  }
+  ~LumHtmlHelpModule() {
+    if (HtmlHelpViewer) HtmlHelpViewer->LeaveManager();
+  }
+};
+
+}  // namespace
+
+void InitializeLumHtmlHelpModule() { static LumHtmlHelpModule module; }
+
+[[maybe_unused]] const bool kLumHtmlHelpRegistered = (InitializeLumHtmlHelpModule(), true);
+
+}  // namespace help
