@@ -93,11 +93,15 @@ class CountingSink {
   std::size_t count_ = 0;
 };
 
-// Output into an open file through a buffer; every write checked.
+// Output into an open file through a buffer; every write checked. For a file that will be
+// flushed to the disk once written, the system is asked to start writing out what it already
+// has every few megabytes, so that the disk works while the rest is formed and the final flush
+// has little left to wait for.
 class FileSink {
  public:
-  FileSink(int fd, const std::string& path)
-      : fd_(fd), path_(path), buffer_(std::make_unique_for_overwrite<char[]>(kSize)) {}
+  enum class Writeback { Early, Unasked };
+  FileSink(int fd, const std::string& path, Writeback writeback = Writeback::Unasked)
+      : fd_(fd), path_(path), buffer_(std::make_unique_for_overwrite<char[]>(kSize)), writeback_(writeback) {}
 
   void Append(const char* bytes, std::size_t size) {
     if (size > kSize - used_) {
@@ -114,10 +118,18 @@ class FileSink {
   void Flush() {
     WriteAll(buffer_.get(), used_);
     used_ = 0;
+#if defined(SYNC_FILE_RANGE_WRITE)
+    if (writeback_ == Writeback::Early && written_ - started_ >= kWritebackStep) {
+      // A hint: a failure to write out shows again in the flush that follows.
+      ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
+#endif
   }
 
  private:
   static constexpr std::size_t kSize = 1u << 20;
+  static constexpr std::size_t kWritebackStep = 8u << 20;
 
   void WriteAll(const char* bytes, std::size_t size) {
     while (size > 0) {
@@ -129,6 +141,7 @@ class FileSink {
       if (written == 0) throw SaveError(path_, EIO);
       bytes += written;
       size -= static_cast<std::size_t>(written);
+      written_ += static_cast<std::size_t>(written);
     }
   }
 
@@ -136,6 +149,9 @@ class FileSink {
   const std::string& path_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  Writeback writeback_;
+  std::size_t written_ = 0;  // bytes written to the file
+  std::size_t started_ = 0;  // bytes whose writing out was asked for
 };
 
 // A temporary file that is removed unless it was renamed into place.
@@ -350,7 +366,10 @@ void ExchangeDocument::SetAttribute(Node element, std::string_view name, std::in
 
 std::uint32_t ExchangeDocument::StoreOf(Node element) {
   const Node parent = At(element).parent;
-  if (parent == kNone) return 0;
+  return parent == kNone ? 0 : StoreOfChildren(parent);
+}
+
+std::uint32_t ExchangeDocument::StoreOfChildren(Node parent) {
   if (At(parent).store == kNoStore) {
     At(parent).store = static_cast<std::uint32_t>(stores_.size());
     stores_.emplace_back().owner = parent;
@@ -525,6 +544,106 @@ void ExchangeDocument::Compact(std::uint32_t storeIndex) {
   stores_[storeIndex] = std::move(fresh);
 }
 
+ExchangeDocument::Rows ExchangeDocument::AppendRows(Node parent, std::string_view name,
+                                                    std::span<const std::string_view> attributeNames) {
+  RequireElement(parent, "AppendRows");
+  assert(IsXmlName(name));
+  std::uint64_t names = 0;
+  for (std::size_t i = 0; i < attributeNames.size(); ++i) {
+    assert(IsXmlName(attributeNames[i]));
+    for (std::size_t j = 0; j < i; ++j) {
+      if (attributeNames[j] == attributeNames[i]) {
+        Misuse("AppendRows: el atributo '" + std::string(attributeNames[i]) + "' figura dos veces");
+      }
+    }
+    names |= AttributeBit(attributeNames[i]);
+  }
+  Rows rows(*this, parent, Intern(name), names, StoreOfChildren(parent));
+#ifndef NDEBUG
+  rows.attributeNames_.assign(attributeNames.begin(), attributeNames.end());
+#endif
+  return rows;
+}
+
+char* ExchangeDocument::Rows::Begin(std::size_t most) {
+  Store& store = document_->stores_[store_];
+  if (!store.chunks.empty()) {
+    Chunk& last = store.chunks.back();
+    if (last.size - last.used >= most) {
+      limit_ = last.bytes.get() + last.size;
+      return begin_ = last.bytes.get() + last.used;
+    }
+  }
+  return begin_ = NewChunk(0, most);
+}
+
+char* ExchangeDocument::Rows::Grow(char* at, std::size_t more) {
+  const auto keep = static_cast<std::size_t>(at - begin_);
+  begin_ = NewChunk(keep, more);
+  return begin_ + keep;
+}
+
+// A chunk at the end of the store with room for `keep + room` bytes, holding the `keep` bytes
+// from begin_. A last chunk still unused is replaced rather than left empty behind.
+char* ExchangeDocument::Rows::NewChunk(std::size_t keep, std::size_t room) {
+  Store& store = document_->stores_[store_];
+  if (keep + room > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("Documento XML: los atributos de un elemento superan 4 GiB");
+  }
+  const bool reuse = !store.chunks.empty() && store.chunks.back().used == 0;
+  if (!reuse && store.chunks.size() >= kNone) throw std::length_error("Documento XML: demasiados bloques de atributos");
+  if (store.nextChunk == 0) store.nextChunk = kFirstChunk;
+  // A row that keeps growing gets half as much again each time, so its bytes are copied
+  // only a few times.
+  const std::size_t size = std::min<std::size_t>(std::max<std::size_t>(store.nextChunk, keep + room + keep / 2),
+                                                 std::numeric_limits<std::uint32_t>::max());
+  store.nextChunk = std::min(store.nextChunk * 2, kLargestChunk);
+  auto bytes = std::make_unique_for_overwrite<char[]>(size);
+  if (keep > 0) std::memcpy(bytes.get(), begin_, keep);
+  Chunk& chunk = reuse ? store.chunks.back() : store.chunks.emplace_back();
+  chunk.bytes = std::move(bytes);
+  chunk.size = static_cast<std::uint32_t>(size);
+  chunk.used = 0;
+  limit_ = chunk.bytes.get() + size;
+  return chunk.bytes.get();
+}
+
+ExchangeDocument::Node ExchangeDocument::Rows::End(const char* end) {
+  ExchangeDocument& document = *document_;
+  const auto length = static_cast<std::size_t>(end - begin_);
+#ifndef NDEBUG
+  // The bytes are ` NAME="value"` for each name in turn, values holding no '"'.
+  std::string_view bytes(begin_, length);
+  for (const std::string& name : attributeNames_) {
+    assert(bytes.size() > name.size() + 3 && bytes[0] == ' ' && bytes.substr(1, name.size()) == name &&
+           bytes.substr(name.size() + 1, 2) == "=\"");
+    bytes.remove_prefix(name.size() + 3);
+    const std::size_t close = bytes.find('"');
+    assert(close != std::string_view::npos);
+    bytes.remove_prefix(close + 1);
+  }
+  assert(bytes.empty());
+#endif
+  const Node node = document.NewNode(name_);
+  Store& store = document.stores_[store_];
+  NodeData& data = document.At(node);
+  data.parent = parent_;
+  data.names = names_;
+  if (length > 0) {
+    Chunk& last = store.chunks.back();
+    data.span = SpanAt(static_cast<std::uint32_t>(store.chunks.size() - 1), last.used);
+    data.length = static_cast<std::uint32_t>(length);
+    last.used += static_cast<std::uint32_t>(length);
+    store.live += length;
+  }
+  NodeData& up = document.At(parent_);
+  if (up.lastChild == kNone) up.firstChild = node;
+  else document.At(up.lastChild).nextSibling = node;
+  up.lastChild = node;
+  begin_ = nullptr;
+  return node;
+}
+
 std::optional<ExchangeDocument::Node> ExchangeDocument::SelectSingleNode(std::string_view absolutePath) const {
   if (absolutePath.empty() || absolutePath.front() != '/') return std::nullopt;
   Node node = kDocument;
@@ -651,7 +770,7 @@ void ExchangeDocument::Save(const std::string& path) const {
     }
   }
   if (::fchmod(fd, mode) != 0) throw SaveError(path, errno);
-  FileSink sink(fd, path);
+  FileSink sink(fd, path, FileSink::Writeback::Early);
   Emit(sink);
   sink.Flush();
   if (::fsync(fd) != 0) throw SaveError(path, errno);

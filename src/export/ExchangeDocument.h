@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -81,6 +82,54 @@ class ExchangeDocument {
   // Decimal: "-" for negatives, no leading zeros, no separators.
   void SetAttribute(Node element, std::string_view name, std::int32_t value);
 
+  // Many elements of one name appended, one after another, as the last children of one element,
+  // each with the same attribute names in the same order, their attribute bytes formed by the
+  // caller straight where the document keeps them: the export's rows, which come by the million.
+  // The tree and the bytes are those that CreateElement, AppendChild and one SetAttribute per
+  // name, in that order, would give; the elements take any tree operation afterwards.
+  //
+  //   auto rows = document.AppendRows(section, "SOLUCF", names);
+  //   char* at = rows.Begin(most);       // room for `most` bytes
+  //   ...write ` NAME="value"` for each name, the value escaped as EscapeAttributeValueTo does...
+  //   at = rows.Room(at, more);          // when a value needs more room than was asked for
+  //   const Node row = rows.End(at);
+  //
+  // No other change to the document may come between Begin and End; between End and the next
+  // Begin any may.
+  class Rows {
+   public:
+    // Starts the next element's attribute bytes, with room for `most` of them.
+    char* Begin(std::size_t most);
+    // Room for `more` bytes from `at`, the end of what was written since Begin. The bytes
+    // written so far may move: the pointer returned stands for `at` from then on.
+    char* Room(char* at, std::size_t more) {
+      return static_cast<std::size_t>(limit_ - at) >= more ? at : Grow(at, more);
+    }
+    // Appends the element whose attribute bytes are those from Begin() to `end`.
+    Node End(const char* end);
+
+   private:
+    friend class ExchangeDocument;
+    Rows(ExchangeDocument& document, Node parent, std::uint32_t name, std::uint64_t names, std::uint32_t store)
+        : document_(&document), parent_(parent), name_(name), names_(names), store_(store) {}
+    char* Grow(char* at, std::size_t more);
+    char* NewChunk(std::size_t keep, std::size_t room);
+
+    ExchangeDocument* document_;
+    Node parent_;
+    std::uint32_t name_;     // interned
+    std::uint64_t names_;    // the AttributeBit of each attribute name
+    std::uint32_t store_;    // the parent's store
+    char* begin_ = nullptr;  // where the element's bytes start, in the store's last chunk
+    char* limit_ = nullptr;  // the end of that chunk
+#ifndef NDEBUG
+    std::vector<std::string> attributeNames_;
+#endif
+  };
+  // Elements named `name` to be appended under the element `parent` with these attribute
+  // names (each a name IsXmlName accepts, none twice).
+  Rows AppendRows(Node parent, std::string_view name, std::span<const std::string_view> attributeNames);
+
   // The first element that an absolute path of element names addresses, e.g. "/SERVICIO/ASIGT";
   // "/" is the document node. Nothing for a relative or malformed path or when none matches.
   std::optional<Node> SelectSingleNode(std::string_view absolutePath) const;
@@ -153,6 +202,7 @@ class ExchangeDocument {
   // element has no attribute of that name and a new one is appended without a search.
   std::uint64_t AttributeBit(std::string_view name);
   std::uint32_t StoreOf(Node element);
+  std::uint32_t StoreOfChildren(Node parent);
   std::string_view Span(const NodeData& node) const;
   template <class Write>
   void PutAttribute(Node element, std::string_view name, std::size_t most, Write write);

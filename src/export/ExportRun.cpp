@@ -3,6 +3,11 @@
 #include "export/ExportRun.h"
 
 #include "export/ValueText.h"
+#include "export/XmlEscape.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include <ctime>
 #include <span>
@@ -83,6 +88,19 @@ const Section kSections[] = {
     {"SOLUCF", &ExportTables::soluc, false, false, false, kSoluc},
 };
 
+// Each attribute's ` NAME="` is copied as a block of this many bytes, whatever its length.
+constexpr std::size_t kPrefixRoom = 24;
+constexpr std::size_t kMostDigits = 11;  // "-2147483648"
+
+constexpr bool NamesFit(std::span<const Attribute> attributes) {
+  for (const Attribute& attribute : attributes) {
+    if (attribute.name.size() + 3 > kPrefixRoom) return false;
+  }
+  return true;
+}
+static_assert(NamesFit(kAsig) && NamesFit(kNomAsg) && NamesFit(kProf) && NamesFit(kGrup) && NamesFit(kAula) &&
+              NamesFit(kSoluc));
+
 // A column looked up by name the first time a record reads it. Within one opening of a table
 // its columns cannot change, so the answer is kept for the records that follow.
 class LazyColumn {
@@ -99,34 +117,126 @@ class LazyColumn {
   std::size_t index_ = kNotYet;
 };
 
+// One attribute of a section's rows as the rows are written: its ` NAME="` ready to copy, and
+// once the first record has looked its column up, whether the text may come straight from the
+// record's bytes.
+struct RowAttribute {
+  static constexpr std::size_t kNotYet = static_cast<std::size_t>(-1);
+
+  explicit RowAttribute(const Attribute& attribute) : definition(&attribute) {
+    prefix[0] = ' ';
+    std::copy(attribute.name.begin(), attribute.name.end(), prefix.begin() + 1);
+    prefix[attribute.name.size() + 1] = '=';
+    prefix[attribute.name.size() + 2] = '"';
+    prefixLength = attribute.name.size() + 3;
+  }
+
+  void LookUp(const SourceTable& table) {
+    column = table.ColumnIndex(definition->field);
+    stored = !definition->whole && table.ReadsAsciiAsStored(column);
+    if (stored) {
+      const dbf::Column& found = table.ColumnAt(column);
+      offset = 1 + found.offset;
+      length = found.length;
+    }
+    room = kPrefixRoom + length + 1;
+  }
+
+  const Attribute* definition;
+  std::array<char, kPrefixRoom> prefix{};
+  std::size_t prefixLength = 0;
+  std::size_t column = kNotYet;
+  bool stored = false;      // text from the record's bytes when they allow it
+  std::size_t offset = 0;   // of the column's bytes in the record, when stored
+  std::size_t length = 0;   // of the column's bytes, when stored
+  std::size_t room = 0;     // bytes to have at hand before writing the attribute
+};
+
+// The text of a column that reads ASCII as stored, escaped, at `out` (room for `length` bytes):
+// the `length` bytes at `bytes` up to the first NUL, less trailing blanks. Nothing when a byte
+// needs more than a copy (it is not ASCII, or it is escaped): the column's reading then gives
+// the text. Columns are a few bytes wide, where a plain loop does best.
+char* CopyStoredText(char* out, const std::uint8_t* bytes, std::size_t length) {
+  std::size_t kept = 0;  // bytes up to the last that is not a blank
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint8_t byte = bytes[i];
+    if (!exchange::kPlainAttributeBytes[byte]) {
+      if (byte == 0) break;
+      return nullptr;
+    }
+    out[i] = static_cast<char>(byte);
+    if (byte != ' ') kept = i + 1;
+  }
+  return out + kept;
+}
+
+// The rows of one section, formed straight into the document's store. Values are read record by
+// record and, within a record, attribute by attribute, each column looked up when the first
+// record needs it, so that a failure is the first in file order. A text column whose bytes are
+// plain ASCII is copied from the record; any other value is read and escaped.
 std::size_t FillSection(exchange::ExchangeDocument& document, exchange::ExchangeDocument::Node section,
                         const Section& definition, SourceTable& table) {
-  std::vector<LazyColumn> columns;
-  columns.reserve(definition.attributes.size());
-  for (const Attribute& attribute : definition.attributes) columns.emplace_back(attribute.field);
+  std::vector<RowAttribute> attributes;
+  std::vector<std::string_view> names;
+  attributes.reserve(definition.attributes.size());
+  if (definition.numbered) names.emplace_back("ID");
+  for (const Attribute& attribute : definition.attributes) {
+    attributes.emplace_back(attribute);
+    names.push_back(attribute.name);
+  }
   LazyColumn abrev("ABREV");
+  auto rows = document.AppendRows(section, definition.row, names);
 
+  std::size_t most = 0;  // the bytes of a row of plain values, known after the first row
   std::int32_t counter = 0;
-  std::size_t rows = 0;
+  std::size_t count = 0;
   while (!table.Eof()) {
     if (definition.skipStars && abrev.Of(table).Text() == "*") {
       table.Next();
       continue;
     }
-    if (definition.numbered) ++counter;
-    const auto row = document.CreateElement(definition.row);
-    document.AppendChild(section, row);
-    if (definition.numbered) document.SetAttribute(row, "ID", counter);
-    for (std::size_t i = 0; i < definition.attributes.size(); ++i) {
-      const Attribute& attribute = definition.attributes[i];
-      const Field field = columns[i].Of(table);
-      if (attribute.whole) document.SetAttribute(row, attribute.name, field.AsInteger());
-      else document.SetAttribute(row, attribute.name, field.Text());
+    char* at = rows.Begin(most);
+    if (definition.numbered) {
+      at = rows.Room(at, 5 + kMostDigits + 1);
+      at = std::copy_n(" ID=\"", 5, at);
+      at = std::to_chars(at, at + kMostDigits, ++counter).ptr;
+      *at++ = '"';
     }
-    ++rows;
+    const std::uint8_t* record = nullptr;  // the record's bytes, taken when first needed
+    for (RowAttribute& attribute : attributes) {
+      if (attribute.column == RowAttribute::kNotYet) attribute.LookUp(table);
+      at = rows.Room(at, attribute.room);
+      std::memcpy(at, attribute.prefix.data(), kPrefixRoom);
+      at += attribute.prefixLength;
+      char* end = nullptr;
+      if (attribute.stored) {
+        if (record == nullptr) record = table.RecordBytes().data();
+        end = CopyStoredText(at, record + attribute.offset, attribute.length);
+      }
+      if (end == nullptr) {
+        const Field field = table.FieldAt(attribute.column);
+        if (attribute.definition->whole) {
+          const std::int32_t value = field.AsInteger();
+          at = rows.Room(at, kMostDigits + 1);
+          end = std::to_chars(at, at + kMostDigits, value).ptr;
+        } else {
+          const std::string_view text = field.Text();
+          at = rows.Room(at, exchange::kMostEscapedBytesPerByte * text.size() + 1);
+          end = exchange::EscapeAttributeValueTo(at, text);
+        }
+      }
+      *end++ = '"';
+      at = end;
+    }
+    rows.End(at);
+    if (most == 0) {
+      most = 5 + kMostDigits + 1;
+      for (const RowAttribute& attribute : attributes) most += attribute.room;
+    }
+    ++count;
     table.Next();
   }
-  return rows;
+  return count;
 }
 
 }  // namespace

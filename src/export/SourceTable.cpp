@@ -112,6 +112,12 @@ dbf::Value SourceTable::Read(std::size_t column) const {
   return file.Read(*record_, column, scratch_);
 }
 
+std::span<const std::uint8_t> SourceTable::RecordBytes() const {
+  const dbf::DbfFile& file = File();
+  if (!record_) Fail("No hay registro actual");
+  return file.RecordBytes(*record_);
+}
+
 const std::string& Field::Name() const { return table_->File().Columns()[column_].name; }
 
 std::string_view Field::Text() const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,12 @@ class SourceTable {
   // FieldByName's lookup alone, for a caller that reads the same column record after record.
   std::size_t ColumnIndex(std::string_view name) const;
   Field FieldAt(std::size_t column) const { return Field(*this, column); }
+
+  // For a reader that takes character text straight from the record's bytes where the file
+  // allows it (dbf::DbfFile::ReadsAsciiAsStored): the current record's bytes, and the columns.
+  std::span<const std::uint8_t> RecordBytes() const;
+  bool ReadsAsciiAsStored(std::size_t column) const { return File().ReadsAsciiAsStored(column); }
+  const dbf::Column& ColumnAt(std::size_t column) const { return File().Columns().at(column); }
 
  private:
   friend class Field;

@@ -12,14 +12,7 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// Bytes copied as they are: printable ASCII and DEL, except the four markup characters.
-constexpr std::array<bool, 256> PlainBytes() {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; ++c) plain[c] = true;
-  plain['&'] = plain['<'] = plain['>'] = plain['"'] = false;
-  return plain;
-}
-constexpr std::array<bool, 256> kPlain = PlainBytes();
+constexpr const std::array<bool, 256>& kPlain = kPlainAttributeBytes;
 
 // The length of the UTF-8 sequence at `p` when it is well-formed; otherwise 0, with `bad` set to
 // the length of its maximal ill-formed subpart (at least 1). `p` points at a byte 0x80 or above.

@@ -2,6 +2,7 @@
 // Attribute values made safe for a double-quoted XML attribute, and the names we allow.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -40,6 +41,15 @@ inline constexpr std::size_t kMostEscapedBytesPerByte = 6;
 // The same, written at `out`, which has room for kMostEscapedBytesPerByte bytes for each byte
 // of the value. Returns the end of what was written.
 char* EscapeAttributeValueTo(char* out, std::string_view utf8Value);
+
+// The bytes that stand for themselves in an escaped value: printable ASCII and DEL, except the
+// four markup characters. A value made only of them is its own escaped form.
+inline constexpr std::array<bool, 256> kPlainAttributeBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = true;
+  plain['&'] = plain['<'] = plain['>'] = plain['"'] = false;
+  return plain;
+}();
 
 // Whether `name` is one of the element and attribute names this program writes: ASCII, a
 // letter or "_" first, then letters, digits, "_", "-" or ".". Names come from our own code, so

@@ -176,6 +176,66 @@ INSTANTIATE_TEST_SUITE_P(
                     {"NOMASIGF ID=1 ABREV=A&B NOMBRE=Física \"<2>\" y 'química'\xEF\xBF\xBD ACTIV=1,5"}}),
     [](const testing::TestParamInfo<VariantCase>& row) { return row.param.name; });
 
+// The timetable's rows as the file holds them, byte for byte: each kind of text a column can
+// store, in the code pages that decode it.
+struct TimetableCase {
+  const char* name;
+  const char* variant;
+  std::vector<std::string> lines;  // between <SOLUCT> and </SOLUCT>, without the tabs and "\n"
+};
+void PrintTo(const TimetableCase& row, std::ostream* out) { *out << row.name; }
+
+class TimetableText : public School, public testing::WithParamInterface<TimetableCase> {
+ protected:
+  std::vector<std::string> TimetableLines() const {
+    std::ifstream file(output_, std::ios::binary);
+    std::vector<std::string> lines;
+    bool inside = false;
+    for (std::string line; std::getline(file, line);) {
+      if (line == "\t</SOLUCT>") break;
+      if (inside) lines.push_back(line.substr(line.find_first_not_of('\t')));
+      if (line == "\t<SOLUCT>") inside = true;
+    }
+    return lines;
+  }
+};
+
+TEST_P(TimetableText, IsWrittenAsTheseBytes) {
+  Replace("SOLUC", GetParam().variant);
+  Run();
+  EXPECT_EQ(TimetableLines(), GetParam().lines);
+}
+
+const std::string kPlainRow =
+    "<SOLUCF ASIG=\"MAT 1\" AULA=\"A11\" CODGRUPO=\"1ESOA\" CURSO=\"1\" DIA=\"1\" GRUPO=\"A\" HORA=\"12\" "
+    "NIVEL=\"ESO\" PROF=\"AEG\" SESIONES=\"1\" TAREA=\"\" TURNO=\"M\"/>";
+const std::string kMarkupAndAccentsRow =
+    "<SOLUCF ASIG=\"A&amp;B\" AULA=\"&lt;1&gt;\" CODGRUPO=\"&quot;1ºA&quot;\" CURSO=\"Ñ\" DIA=\"é\" GRUPO=\"'\" "
+    "HORA=\"&gt;\" NIVEL=\"Ç&amp;ü\" PROF=\"Goñi\" SESIONES=\"½\" TAREA=\"ÀÿÐ\" TURNO=\"ª\"/>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimetableText,
+    testing::Values(
+        // The third record: text cut at a NUL, leading blanks kept, trailing ones dropped,
+        // controls escaped or replaced, DEL as it is, 0x81 as U+0081.
+        TimetableCase{"windows_1252_every_kind_of_byte", "SOLUC_texts.DBF",
+                      {kPlainRow, kMarkupAndAccentsRow,
+                       "<SOLUCF ASIG=\" A1\" AULA=\"\" CODGRUPO=\"1A\" CURSO=\"&#9;1\" DIA=\"\x7F\" "
+                       "GRUPO=\"\xEF\xBF\xBD\" HORA=\"\xC2\x81\" NIVEL=\"ESO\" PROF=\"\" SESIONES=\"1\" TAREA=\"ét\" "
+                       "TURNO=\"&quot;\"/>"}},
+        TimetableCase{"dos_850", "SOLUC_cp850.DBF", {kPlainRow, kMarkupAndAccentsRow}},
+        TimetableCase{"undecoded_code_page_with_blank_columns", "SOLUC_cp932_blank.DBF",
+                      {"<SOLUCF ASIG=\"\" AULA=\"\" CODGRUPO=\"\" CURSO=\"\" DIA=\"\" GRUPO=\"\" HORA=\"\" "
+                       "NIVEL=\"\" PROF=\"\" SESIONES=\"\" TAREA=\"\" TURNO=\"\"/>"}}),
+    [](const testing::TestParamInfo<TimetableCase>& row) { return row.param.name; });
+
+TEST_F(School, TimetableInACodePageNotDecodedStopsTheRun) {
+  Replace("SOLUC", "SOLUC_cp932.DBF");
+  const std::string error = ErrorOfRun();
+  EXPECT_NE(error.find("usa la página de códigos 932"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(output_));
+}
+
 TEST_F(School, AllTablesEmptyGiveSixEmptySections) {
   for (const char* table : {"Asig", "NOMASG", "PROF", "GRUP", "AULA", "SOLUC"})
     Replace(table, std::string("empty_") + table + ".DBF");

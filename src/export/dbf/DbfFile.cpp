@@ -417,6 +417,13 @@ const std::uint8_t* DbfFile::Record(std::size_t record) const {
   return bytes_.Bytes().data() + headerLength_ + record * recordLength_;
 }
 
+std::span<const std::uint8_t> DbfFile::RecordBytes(std::size_t record) const { return {Record(record), recordLength_}; }
+
+bool DbfFile::ReadsAsciiAsStored(std::size_t column) const {
+  return column < columns_.size() && columns_[column].kind == ColumnKind::Character && layouts_[column].nullBit < 0 &&
+         decoder_ != nullptr && decoder_->AsciiIsIdentity();
+}
+
 void DbfFile::ForgetRecordsBefore(std::size_t record) const {
   bytes_.ForgetBefore(headerLength_ + std::min(record, recordCount_) * recordLength_);
 }

@@ -112,6 +112,14 @@ class DbfFile {
   // calls it now and then, so that a large table does not stay resident as a whole.
   void ForgetRecordsBefore(std::size_t record) const;
 
+  // The stored bytes of `record` (physical index from 0): the deletion flag, then each column at
+  // 1 + its offset. std::out_of_range for a record that does not exist.
+  std::span<const std::uint8_t> RecordBytes(std::size_t record) const;
+  // Whether Read gives the text of `column` as its stored bytes up to the first NUL, less
+  // trailing blanks, whenever those bytes are ASCII: a C column without a null bit, in a code
+  // page that decodes ASCII to itself. A reader may then take such text from RecordBytes.
+  bool ReadsAsciiAsStored(std::size_t column) const;
+
   // The value of `column` in `record` (physical index from 0). Decoded text goes into `scratch`,
   // which is only allocated when it is too small. Throws DbfError for a column kind that has no
   // reading, text in a code page not decoded, or a damaged or missing memo; std::out_of_range

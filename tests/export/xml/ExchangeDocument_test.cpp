@@ -2,12 +2,16 @@
 // The exchange document's tree and bytes, each document read back by pugixml.
 #include "export/ExchangeDocument.h"
 
+#include "export/XmlEscape.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -198,6 +202,119 @@ TEST(ExchangeSetAttribute, WholeNumberReplacesText) {
   EXPECT_EQ(Written(document), "<R ID=\"1\" X=\"x\"/>\n");
 }
 
+// Rows appended through AppendRows, their bytes formed by hand, against the same rows built by
+// CreateElement, AppendChild and SetAttribute: the same bytes, before and after the tree
+// operations that may follow. Each section starts with a row the tree operations put there.
+struct RowsCase {
+  const char* label;
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> rows;  // the values of each row, one per name
+  std::function<void(ExchangeDocument&, Node section, const std::vector<Node>& rows)> after;
+};
+void PrintTo(const RowsCase& rowsCase, std::ostream* out) { *out << rowsCase.label; }
+
+Node SectionWithARow(ExchangeDocument& document) {
+  const Node root = document.CreateElement("SERVICIO");
+  document.AppendChild(ExchangeDocument::kDocument, root);
+  const Node section = document.CreateElement("ASIGT");
+  document.AppendChild(root, section);
+  const Node first = document.CreateElement("ASIGF");
+  document.AppendChild(section, first);
+  document.SetAttribute(first, "V", "antes");
+  return section;
+}
+
+std::string BuiltByTheTree(const RowsCase& rowsCase) {
+  ExchangeDocument document;
+  const Node section = SectionWithARow(document);
+  std::vector<Node> rows;
+  for (const auto& values : rowsCase.rows) {
+    rows.push_back(document.CreateElement("ASIGF"));
+    document.AppendChild(section, rows.back());
+    for (std::size_t i = 0; i < values.size(); ++i) document.SetAttribute(rows.back(), rowsCase.names[i], values[i]);
+  }
+  if (rowsCase.after) rowsCase.after(document, section, rows);
+  return Written(document);
+}
+
+// `most`: the room asked for at the start of each row, the rest asked for value by value.
+std::string BuiltAsRows(const RowsCase& rowsCase, std::size_t most) {
+  ExchangeDocument document;
+  const Node section = SectionWithARow(document);
+  const std::vector<std::string_view> names(rowsCase.names.begin(), rowsCase.names.end());
+  auto appender = document.AppendRows(section, "ASIGF", names);
+  std::vector<Node> rows;
+  for (const auto& values : rowsCase.rows) {
+    char* at = appender.Begin(most);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::string& name = rowsCase.names[i];
+      at = appender.Room(at, name.size() + 4 + exchange::kMostEscapedBytesPerByte * values[i].size());
+      *at++ = ' ';
+      at = std::copy(name.begin(), name.end(), at);
+      *at++ = '=';
+      *at++ = '"';
+      at = exchange::EscapeAttributeValueTo(at, values[i]);
+      *at++ = '"';
+    }
+    rows.push_back(appender.End(at));
+  }
+  if (rowsCase.after) rowsCase.after(document, section, rows);
+  return Written(document);
+}
+
+std::vector<std::vector<std::string>> ManyRows(std::size_t count, std::size_t names, std::size_t longest) {
+  std::mt19937 random(20261212);
+  static const std::string pieces[] = {"a", "Ñ", "<", "&", "\"", " ", "\t", "1", "\x01"};
+  std::vector<std::vector<std::string>> rows(count);
+  for (auto& row : rows) {
+    for (std::size_t i = 0; i < names; ++i) {
+      std::string value;
+      for (std::size_t length = random() % (longest + 1); value.size() < length;) value += pieces[random() % std::size(pieces)];
+      row.push_back(value);
+    }
+  }
+  return rows;
+}
+
+const RowsCase kRowsCases[] = {
+    {"a few rows", {"ID", "ASIG", "NOMBRE"},
+     {{"1", "MAT1", "Matemáticas"}, {"2", "A&B", "\"<2>\" y 'química'\x01"}, {"3", "", ""}}, nullptr},
+    {"rows without attributes", {}, {{}, {}, {}}, nullptr},
+    {"thousands of rows over many chunks", {"A", "B", "C", "D"}, ManyRows(5000, 4, 40), nullptr},
+    {"values larger than a chunk", {"A", "B"},
+     {{"x", std::string(3u << 20, '"')}, {std::string(1u << 20, 'y'), "z"}, {"", std::string(2u << 20, 'w')}}, nullptr},
+    {"values set again and added afterwards", {"ID", "ASIG"}, ManyRows(300, 2, 12),
+     [](ExchangeDocument& document, Node, const std::vector<Node>& rows) {
+       document.SetAttribute(rows[150], "ASIG", "otra");   // replaced in the middle of the store
+       document.SetAttribute(rows.back(), "NUEVO", "x");   // added where the row's bytes end the store
+       document.SetAttribute(rows.front(), "NUEVO", 7);    // added to a row followed by others
+       document.SetAttribute(rows.back(), "ID", 300);
+     }},
+    {"children and more rows afterwards", {"ID"}, ManyRows(50, 1, 5),
+     [](ExchangeDocument& document, Node section, const std::vector<Node>& rows) {
+       const Node hour = document.CreateElement("HORA");
+       document.SetAttribute(hour, "N", 1);
+       document.AppendChild(rows[10], hour);
+       const Node later = document.CreateElement("ASIGF");
+       document.AppendChild(section, later);
+       document.SetAttribute(later, "ID", "después");
+     }},
+};
+
+class ExchangeAppendRows : public testing::TestWithParam<RowsCase> {};
+
+TEST_P(ExchangeAppendRows, WritesWhatTheTreeOperationsWrite) {
+  const std::string expected = BuiltByTheTree(GetParam());
+  for (const std::size_t most : {std::size_t{0}, std::size_t{64}, std::size_t{1} << 16}) {
+    const std::string written = BuiltAsRows(GetParam(), most);
+    EXPECT_TRUE(written == expected) << "room asked for at the start of a row: " << most << "\n"
+                                     << written.substr(0, 2000) << "\nin place of\n" << expected.substr(0, 2000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExchangeAppendRows, testing::ValuesIn(kRowsCases),
+                         [](const testing::TestParamInfo<RowsCase>& param) { return "Case" + std::to_string(param.index); });
+
 TEST(ExchangeSelectSingleNode, FindsTheFirstElementOnThePath) {
   ExchangeDocument document;
   document.AppendChild(ExchangeDocument::kDocument, document.CreateProcessingInstruction("xml"));
@@ -265,6 +382,12 @@ TEST(ExchangeDocumentMisuse, ThrowsLogicError) {
       {"an attribute on the declaration", [](Tree& t) { t.document.SetAttribute(t.declaration, "A", "1"); }},
       {"an attribute on the document", [](Tree& t) { t.document.SetAttribute(ExchangeDocument::kDocument, "A", 1); }},
       {"an attribute on a node that does not exist", [](Tree& t) { t.document.SetAttribute(999, "A", "1"); }},
+      {"rows under the declaration", [](Tree& t) { t.document.AppendRows(t.declaration, "ASIGF", {}); }},
+      {"rows under the document", [](Tree& t) { t.document.AppendRows(ExchangeDocument::kDocument, "ASIGF", {}); }},
+      {"rows with a name twice", [](Tree& t) {
+         const std::string_view names[] = {"A", "B", "A"};
+         t.document.AppendRows(t.section, "ASIGF", names);
+       }},
       {"writing without a root element", [](Tree&) {
          ExchangeDocument empty;
          empty.AppendChild(ExchangeDocument::kDocument, empty.CreateProcessingInstruction("xml"));
