@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh clang libclang-rt-14-dev
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEDUCA_FUZZ=ON >/dev/null
-targets=("${@:-dbf_fuzz xml_fuzz export_fuzz}")
+targets=("${@:-dbf_fuzz xml_fuzz export_fuzz hhctrl_system_fuzz hhctrl_context_fuzz hhctrl_sitemap_fuzz}")
 targets=(${targets[*]})
 cmake --build build-fuzz -j2 --target "${targets[@]}"
 

@@ -1,0 +1,6 @@
+# The help display's readers (hhctrl_core): #SYSTEM and the file header, the context map with
+# topic lookup, and the contents and index files with the page decoding.
+foreach(part system context sitemap)
+  add_fuzz_target(hhctrl_${part}_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_hhctrl_${part}.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/corpus_hhctrl_${part} hhctrl_core educa_warnings)
+endforeach()

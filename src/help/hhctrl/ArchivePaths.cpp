@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "help/hhctrl/ArchivePaths.h"
+
+#include "help/hhctrl/Text.h"
+
+namespace hhctrl {
+
+namespace {
+
+// Files the pages can name: not folders, not the archive's own objects ("/#SYSTEM",
+// "/$WWKeywordLinks/...", "::DataSpace/...").
+bool IsContentFile(std::string_view name) {
+  if (name.empty() || name.back() == '/' || name.front() != '/') return false;
+  return name.size() < 2 || (name[1] != '#' && name[1] != '$');
+}
+
+}  // namespace
+
+std::string NormalizeTopicPath(std::string_view topic) {
+  const std::size_t cut = topic.find_first_of("#?");
+  if (cut != std::string_view::npos) topic = topic.substr(0, cut);
+  std::vector<std::string_view> parts;
+  std::string unified(topic);
+  for (char& c : unified) {
+    if (c == '\\') c = '/';
+  }
+  std::string_view rest(unified);
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string path;
+  for (const std::string_view part : parts) {
+    path += '/';
+    path += part;
+  }
+  return path;
+}
+
+ArchivePaths::ArchivePaths(std::vector<std::string> names) : names_(std::move(names)) {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (!IsContentFile(names_[i])) continue;
+    exact_.emplace(names_[i], i);
+    lowered_.emplace(AsciiLowered(names_[i]), i);
+  }
+}
+
+std::optional<std::string> ArchivePaths::Resolve(std::string_view topic) const {
+  const std::string path = NormalizeTopicPath(topic);
+  if (path.empty()) return std::nullopt;
+  if (const auto found = exact_.find(path); found != exact_.end()) return names_[found->second];
+  const std::string lowered = AsciiLowered(path);
+  if (const auto found = lowered_.find(lowered); found != lowered_.end()) return names_[found->second];
+  // Shorter and shorter endings: "/a/b/c.htm" tries "/b/c.htm", then "/c.htm".
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string ending = path.substr(slash);
+    if (const auto found = exact_.find(ending); found != exact_.end()) return names_[found->second];
+    if (const auto found = lowered_.find(lowered.substr(slash)); found != lowered_.end()) {
+      return names_[found->second];
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ArchivePaths::FirstWithExtension(std::string_view extension) const {
+  const std::string wanted = AsciiLowered(extension);
+  for (const std::string& name : names_) {
+    if (IsContentFile(name) && name.size() > wanted.size() &&
+        AsciiLowered(std::string_view(name).substr(name.size() - wanted.size())) == wanted) {
+      return name;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace hhctrl

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "help/hhctrl/Sitemap.h"
+
+#include "export/Ascii.h"
+#include "help/hhctrl/Text.h"
+
+#include <optional>
+#include <utility>
+
+namespace hhctrl {
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+struct Tag {
+  std::string name;  // lower case; "/ul" for an end tag
+  std::vector<std::pair<std::string, std::string_view>> attributes;  // lower-case name, raw value
+
+  std::optional<std::string_view> Attribute(std::string_view wanted) const {
+    for (const auto& [attribute, value] : attributes) {
+      if (attribute == wanted) return value;
+    }
+    return std::nullopt;
+  }
+};
+
+// Reads the tag that starts at text[at] == '<'; `at` moves past its '>'.
+Tag ReadTag(std::string_view text, std::size_t& at) {
+  Tag tag;
+  std::size_t i = at + 1;
+  const auto isNameEnd = [&](std::size_t j) { return IsSpace(text[j]) || text[j] == '>' || text[j] == '='; };
+  std::size_t nameEnd = i;
+  if (nameEnd < text.size() && text[nameEnd] == '/') ++nameEnd;
+  while (nameEnd < text.size() && !isNameEnd(nameEnd) && !(text[nameEnd] == '/' && nameEnd > i)) ++nameEnd;
+  tag.name = AsciiLowered(text.substr(i, nameEnd - i));
+  i = nameEnd;
+  while (i < text.size() && text[i] != '>') {
+    if (IsSpace(text[i]) || text[i] == '/') {
+      ++i;
+      continue;
+    }
+    std::size_t nameStart = i;
+    while (i < text.size() && !isNameEnd(i) && text[i] != '/') ++i;
+    if (i == nameStart) {  // a stray '='
+      ++i;
+      continue;
+    }
+    std::string attribute = AsciiLowered(text.substr(nameStart, i - nameStart));
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    std::string_view value;
+    if (i < text.size() && text[i] == '=') {
+      ++i;
+      while (i < text.size() && IsSpace(text[i])) ++i;
+      if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+        const char quote = text[i++];
+        const std::size_t close = text.find(quote, i);
+        const std::size_t end = close == std::string_view::npos ? text.size() : close;
+        value = text.substr(i, end - i);
+        i = close == std::string_view::npos ? text.size() : close + 1;
+      } else {
+        const std::size_t valueStart = i;
+        while (i < text.size() && !IsSpace(text[i]) && text[i] != '>') ++i;
+        value = text.substr(valueStart, i - valueStart);
+      }
+    }
+    tag.attributes.emplace_back(std::move(attribute), value);
+  }
+  at = i < text.size() ? i + 1 : text.size();
+  return tag;
+}
+
+std::string AttributeText(std::string_view raw) { return DecodeEntities(Trimmed(raw)); }
+
+}  // namespace
+
+std::vector<SitemapEntry> ParseSitemap(std::string_view bytes) {
+  const std::string text = BytesToUtf8(bytes);
+  const std::string_view view(text);
+  std::vector<SitemapEntry> entries;
+  int openLists = 0;
+  std::optional<SitemapEntry> current;         // inside <OBJECT type="text/sitemap">
+  std::optional<std::string> pendingTitle;     // a Name after the first, waiting for its Local
+  const auto finish = [&] {
+    if (current && (!current->name.empty() || !current->topics.empty())) entries.push_back(std::move(*current));
+    current.reset();
+    pendingTitle.reset();
+  };
+  std::size_t at = 0;
+  while ((at = view.find('<', at)) != std::string_view::npos) {
+    if (view.substr(at, 4) == "<!--") {
+      const std::size_t close = view.find("-->", at + 4);
+      at = close == std::string_view::npos ? view.size() : close + 3;
+      continue;
+    }
+    const Tag tag = ReadTag(view, at);
+    if (tag.name == "ul") {
+      ++openLists;
+    } else if (tag.name == "/ul") {
+      if (openLists > 0) --openLists;
+    } else if (tag.name == "object") {
+      finish();
+      const auto type = tag.Attribute("type");
+      if (type && educa::EqualIgnoringAsciiCase(Trimmed(*type), "text/sitemap")) {
+        current.emplace();
+        current->depth = openLists > 0 ? openLists - 1 : 0;
+      }
+    } else if (tag.name == "/object") {
+      finish();
+    } else if (tag.name == "param" && current) {
+      const auto name = tag.Attribute("name");
+      const auto value = tag.Attribute("value");
+      if (!name || !value) continue;
+      const std::string_view key = Trimmed(*name);
+      if (educa::EqualIgnoringAsciiCase(key, "Name")) {
+        std::string title = AttributeText(*value);
+        if (current->name.empty()) {
+          // The entry's own name, also for the topics given before it.
+          for (SitemapTopic& topic : current->topics) {
+            if (topic.title.empty()) topic.title = title;
+          }
+          current->name = std::move(title);
+        } else {
+          pendingTitle = std::move(title);
+        }
+      } else if (educa::EqualIgnoringAsciiCase(key, "Local")) {
+        std::string local = AttributeText(*value);
+        if (local.empty()) continue;
+        current->topics.push_back({pendingTitle.value_or(current->name), std::move(local)});
+        pendingTitle.reset();
+      }
+    }
+  }
+  finish();
+  return entries;
+}
+
+}  // namespace hhctrl

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How a topic name finds its file in the archive.
+#include "help/hhctrl/ArchivePaths.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+TEST(NormalizeTopicPath, SeparatorsDotsAndFragments) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"inicio.htm", "/inicio.htm"},
+      {"/inicio.htm", "/inicio.htm"},
+      {"imagenes\\ventana.png", "/imagenes/ventana.png"},
+      {"./a/../b//c.htm", "/b/c.htm"},
+      {"../../inicio.htm", "/inicio.htm"},
+      {"mensajes.htm#salida", "/mensajes.htm"},
+      {"mensajes.htm?x=1", "/mensajes.htm"},
+      {"#solo", ""},
+      {"", ""},
+      {"/", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(hhctrl::NormalizeTopicPath(in), out) << in;
+}
+
+TEST(ArchivePathsResolve, ExactThenCaseThenLongestEnding) {
+  const hhctrl::ArchivePaths paths({"/", "/#SYSTEM", "/#STRINGS", "/$WWKeywordLinks/BTree", "/inicio.htm",
+                                    "/Mensajes.htm", "/imagenes/", "/imagenes/ventana.png", "/b/inicio.htm",
+                                    "/a/b/tablas.htm", "/tablas.htm", "::DataSpace/NameList"});
+  struct Case {
+    const char* topic;
+    std::optional<std::string> file;
+  };
+  const Case cases[] = {
+      {"/inicio.htm", "/inicio.htm"},
+      {"inicio.htm", "/inicio.htm"},
+      {"/mensajes.htm", "/Mensajes.htm"},        // case-blind
+      {"MENSAJES.HTM#fin", "/Mensajes.htm"},
+      {"/IMAGENES/VENTANA.PNG", "/imagenes/ventana.png"},
+      // The folder the compiler ran in, in front of the archive's path.
+      {"/tmp/hhx/inicio.htm", "/inicio.htm"},
+      {"/home/ana/ayuda/imagenes/ventana.png", "/imagenes/ventana.png"},
+      {"C:\\Ayuda\\Mensajes.htm", "/Mensajes.htm"},
+      // The longest ending wins over a shorter one.
+      {"/x/b/inicio.htm", "/b/inicio.htm"},
+      {"/x/a/b/tablas.htm", "/a/b/tablas.htm"},
+      {"/x/A/B/TABLAS.HTM", "/a/b/tablas.htm"},
+      // Whole components only: "xinicio.htm" does not end in "/inicio.htm".
+      {"/tmp/xinicio.htm", std::nullopt},
+      {"/nada.htm", std::nullopt},
+      // Folders and the archive's own objects are not topics.
+      {"/imagenes/", std::nullopt},
+      {"/imagenes", std::nullopt},
+      {"/#SYSTEM", std::nullopt},
+      {"/x/#STRINGS", std::nullopt},
+      {"$WWKeywordLinks/BTree", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(paths.Resolve(c.topic), c.file) << c.topic;
+}
+
+TEST(ArchivePathsFirstWithExtension, InArchiveOrderAnyCase) {
+  const hhctrl::ArchivePaths paths({"/#SYSTEM", "/ayuda.HHC", "/otra.hhc", "/x.hhk", "/carpeta.hhc/"});
+  EXPECT_EQ(paths.FirstWithExtension(".hhc"), "/ayuda.HHC");
+  EXPECT_EQ(paths.FirstWithExtension(".hhk"), "/x.hhk");
+  EXPECT_EQ(paths.FirstWithExtension(".htm"), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real compiled sample help file through chmlib, whole and damaged.
+#include "help/hhctrl/ChmArchive.h"
+#include "help/hhctrl/ChmObjects.h"
+#include "help/hhctrl/Sitemap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+hhctrl::Bytes AsBytes(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+
+class RealHelpFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    archive_ = hhctrl::ChmArchive::Open(EDUCA_CHM_PATH, error_);
+    ASSERT_TRUE(archive_) << EDUCA_CHM_PATH;
+  }
+
+  std::string MustRead(const std::string& path) {
+    const auto bytes = archive_->Read(path);
+    EXPECT_TRUE(bytes) << path;
+    return bytes.value_or(std::string());
+  }
+
+  hhctrl::ChmArchive::OpenError error_ = hhctrl::ChmArchive::OpenError::Missing;
+  std::unique_ptr<hhctrl::ChmArchive> archive_;
+};
+
+TEST_F(RealHelpFile, SystemNamesTitleStartAndLists) {
+  EXPECT_EQ(error_, hhctrl::ChmArchive::OpenError::None);
+  const hhctrl::SystemInfo info = hhctrl::ParseSystem(AsBytes(MustRead("/#SYSTEM")));
+  EXPECT_EQ(info.title, "Ayuda de TransVeloraEDUCA");
+  EXPECT_EQ(info.defaultTopic, "inicio.htm");
+  EXPECT_EQ(info.contentsFile, "EDUCA.hhc");
+  EXPECT_EQ(info.indexFile, "EDUCA.hhk");
+  EXPECT_EQ(info.lcid, 0x0C0Au);
+}
+
+TEST_F(RealHelpFile, ContextMapResolvesDespiteTheBuildFolder) {
+  const auto map = hhctrl::ParseContextMap(AsBytes(MustRead("/#IVB")), AsBytes(MustRead("/#STRINGS")));
+  std::map<std::uint32_t, std::string> resolved;
+  for (const auto& entry : map) resolved[entry.context] = archive_->Paths().Resolve(entry.topic).value_or("?");
+  const std::map<std::uint32_t, std::string> expected = {
+      {1, "/inicio.htm"}, {2, "/independiente.htm"}, {3, "/plenhora.htm"}, {4, "/mensajes.htm"}};
+  EXPECT_EQ(resolved, expected);
+}
+
+TEST_F(RealHelpFile, ContentsAndIndex) {
+  const auto contents = hhctrl::ParseSitemap(MustRead("/EDUCA.hhc"));
+  ASSERT_EQ(contents.size(), 8u);
+  EXPECT_EQ(contents[0].name, "TransVeloraEDUCA");
+  EXPECT_EQ(contents[1].depth, 1);
+  EXPECT_EQ(contents[3].name, "Datos");
+  EXPECT_TRUE(contents[3].topics.empty());
+  const auto index = hhctrl::ParseSitemap(MustRead("/EDUCA.hhk"));
+  EXPECT_EQ(index.size(), 22u);
+  const auto named = [&](const std::string& name) {
+    return std::find_if(index.begin(), index.end(), [&](const auto& e) { return e.name == name; });
+  };
+  ASSERT_NE(named("Plenhora.ini"), index.end());
+  EXPECT_EQ(named("Plenhora.ini")->topics.at(0).local, "plenhora.htm");
+  EXPECT_NE(named("C\xC3\xB3" "digos de salida"), index.end());
+  // Every topic of both lists is in the archive.
+  for (const auto* list : {&contents, &index}) {
+    for (const auto& entry : *list) {
+      for (const auto& topic : entry.topics) EXPECT_TRUE(archive_->Paths().Resolve(topic.local)) << topic.local;
+    }
+  }
+}
+
+TEST_F(RealHelpFile, PagesAndImagesComeOutAsTheyWentIn) {
+  for (const char* file : {"inicio.htm", "mensajes.htm", "estilo.css", "imagenes/ventana.png"}) {
+    EXPECT_EQ(MustRead(std::string("/") + file), ReadFile(fs::path(HELP_SOURCE_DIR) / file)) << file;
+  }
+  EXPECT_FALSE(archive_->Read("/nada.htm"));
+  EXPECT_FALSE(archive_->Read(""));
+  EXPECT_FALSE(archive_->Read("/" + std::string(600, 'a')));  // longer than chmlib's paths
+  EXPECT_TRUE(archive_->Contains("/inicio.htm"));
+  EXPECT_FALSE(archive_->Contains("/nada.htm"));
+}
+
+// The directory as read before chmlib opens the file lists the same objects chmlib does, with
+// the compressed section's description where chmlib will look for it.
+TEST_F(RealHelpFile, DirectoryReadAheadOfChmlib) {
+  const std::string file = ReadFile(EDUCA_CHM_PATH);
+  const auto layout = hhctrl::ReadItsfHeader(AsBytes(file), file.size());
+  ASSERT_TRUE(layout);
+  const auto entries = hhctrl::ParseDirectory(
+      AsBytes(file.substr(static_cast<std::size_t>(layout->directoryOffset), static_cast<std::size_t>(layout->directoryLength))));
+  std::vector<std::string> names;
+  for (const auto& entry : entries) names.push_back(entry.name);
+  EXPECT_EQ(names, archive_->Paths().Names());
+  const auto object = [&](const char* name) {
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
+    EXPECT_NE(found, entries.end()) << name;
+    EXPECT_EQ(found->space, 0u) << name;
+    return file.substr(static_cast<std::size_t>(layout->contentOffset + found->start), static_cast<std::size_t>(found->length));
+  };
+  EXPECT_TRUE(hhctrl::CheckLzxControlData(AsBytes(object(hhctrl::kLzxControlData))));
+  EXPECT_TRUE(hhctrl::CheckLzxResetTable(AsBytes(object(hhctrl::kLzxResetTable))));
+  EXPECT_EQ(object("/#SYSTEM"), MustRead("/#SYSTEM"));
+}
+
+class DamagedHelpFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("hhctrl-archive-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+    original_ = ReadFile(EDUCA_CHM_PATH);
+    ASSERT_GT(original_.size(), 20000u);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path Copy(const std::string& name, const std::string& bytes) {
+    const fs::path path = folder_ / name;
+    WriteFile(path, bytes);
+    return path;
+  }
+
+  fs::path folder_;
+  std::string original_;
+};
+
+TEST_F(DamagedHelpFile, OpenFailsWithTheReason) {
+  using E = hhctrl::ChmArchive::OpenError;
+  std::string badSignature = original_;
+  badSignature[1] = 'X';
+  std::string badVersion = original_;
+  badVersion[4] = 9;
+  std::string badDirectory = original_;  // the directory's offset (0x48) pointed past the end
+  badDirectory[0x4D] = 0x7F;
+  std::string badItsp = original_;       // the ITSP signature at the directory's offset
+  badItsp[0x78] = 'X';
+  const struct {
+    const char* name;
+    fs::path path;
+    E error;
+  } cases[] = {
+      {"missing", folder_ / "nada.chm", E::Missing},
+      {"a folder", folder_, E::Damaged},
+      {"empty", Copy("vacio.chm", ""), E::Damaged},
+      {"text", Copy("texto.chm", "Esto no es un archivo de ayuda.\n"), E::Damaged},
+      {"header cut", Copy("cabecera.chm", original_.substr(0, 0x40)), E::Damaged},
+      {"directory cut", Copy("directorio.chm", original_.substr(0, 0x200)), E::Damaged},
+      {"signature", Copy("firma.chm", badSignature), E::Damaged},
+      {"version", Copy("version.chm", badVersion), E::Damaged},
+      {"directory offset", Copy("offset.chm", badDirectory), E::Damaged},
+      {"directory signature", Copy("itsp.chm", badItsp), E::Damaged},
+  };
+  for (const auto& c : cases) {
+    E error = E::None;
+    EXPECT_FALSE(hhctrl::ChmArchive::Open(c.path.string(), error)) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+  }
+}
+
+// chmlib hands out zeros for whatever lies past the end of a file cut short. The compressed
+// stream runs to the end of the file, so wherever the cut, the file is damaged; never do its
+// objects come back as zeros.
+TEST_F(DamagedHelpFile, CutCopiesAreDamaged) {
+  for (const std::size_t cut : {std::size_t{0x1100}, std::size_t{4800}, std::size_t{15000}, original_.size() - 3000,
+                                original_.size() - 1}) {
+    hhctrl::ChmArchive::OpenError error{};
+    EXPECT_FALSE(hhctrl::ChmArchive::Open(Copy("cortado.chm", original_.substr(0, cut)).string(), error)) << cut;
+    EXPECT_EQ(error, hhctrl::ChmArchive::OpenError::Damaged) << cut;
+  }
+}
+
+}  // namespace

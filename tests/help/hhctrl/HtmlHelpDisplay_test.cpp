@@ -1,0 +1,339 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The help display as the help viewer uses it: the real libhhctrl.so loaded with QLibrary and
+// called through HtmlHelpA, with the real compiled EDUCA.chm, on a real X server.
+#include "help/hhctrl/HtmlHelp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLibrary>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTreeWidget>
+
+namespace {
+
+const QString kMainPage = QStringLiteral("TransVeloraEDUCA: el horario de Plenhora para EDUCA");
+const QString kFileTitle = QStringLiteral("Ayuda de TransVeloraEDUCA");
+
+}  // namespace
+
+class HtmlHelpDisplayTest : public QObject {
+  Q_OBJECT
+
+ private:
+  hhctrl::HtmlHelpFunction htmlHelp_ = nullptr;
+  QTemporaryDir folder_;
+  QByteArray chm_ = QByteArrayLiteral(EDUCA_CHM_PATH);
+
+  hhctrl::WindowHandle Call(const QByteArray& file, unsigned command, std::uintptr_t data = 0) {
+    return htmlHelp_(0, file.isNull() ? nullptr : file.constData(), command, data);
+  }
+
+  // The help window behind a handle, and its parts.
+  static QMainWindow* Window(hhctrl::WindowHandle handle) {
+    return qobject_cast<QMainWindow*>(QWidget::find(static_cast<WId>(handle)));
+  }
+  static QTextBrowser* Page(hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTextBrowser*>(); }
+  static QTabWidget* Tabs(hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTabWidget*>(); }
+  static QTreeWidget* Tree(hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTreeWidget*>(); }
+
+  static QList<QMainWindow*> HelpWindows() {
+    QList<QMainWindow*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->inherits("hhctrl::HelpWindow")) windows.append(qobject_cast<QMainWindow*>(widget));
+    }
+    return windows;
+  }
+
+  QByteArray Copy(const QString& name, const QByteArray& bytes) {
+    const QString path = folder_.filePath(name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+    return QFile::encodeName(path);
+  }
+
+  QByteArray Original() {
+    QFile in(QString::fromLocal8Bit(chm_));
+    if (!in.open(QIODevice::ReadOnly)) qFatal("cannot read %s", chm_.constData());
+    return in.readAll();
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(folder_.isValid());
+    static QLibrary library(QStringLiteral(HHCTRL_LIBRARY));
+    htmlHelp_ = reinterpret_cast<hhctrl::HtmlHelpFunction>(library.resolve(hhctrl::kEntryName));
+    QVERIFY2(htmlHelp_ != nullptr, qPrintable(library.errorString()));
+    QVERIFY(QFile::exists(QString::fromLocal8Bit(chm_)));
+  }
+
+  void cleanup() {
+    QCOMPARE(Call(QByteArray(), hhctrl::HH_CLOSE_ALL), hhctrl::WindowHandle{0});
+    QVERIFY(HelpWindows().isEmpty());
+  }
+
+  void tocOpensTheContentsOnTheDefaultPage() {
+    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    QVERIFY(handle != 0);
+    QMainWindow* window = Window(handle);
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(window->parentWidget() == nullptr);
+    QVERIFY(!window->testAttribute(Qt::WA_QuitOnClose));
+    QCOMPARE(Tabs(handle)->tabText(Tabs(handle)->currentIndex()), QStringLiteral("Contenido"));
+    QCOMPARE(window->windowTitle(), kMainPage + QStringLiteral(" - ") + kFileTitle);
+    QVERIFY(Page(handle)->toPlainText().contains(QStringLiteral("sistema de gestión escolar EDUCA")));
+    // The tree: its first level open, and the page shown selected.
+    QTreeWidget* tree = Tree(handle);
+    QCOMPARE(tree->topLevelItemCount(), 4);
+    QVERIFY(tree->topLevelItem(0)->isExpanded());
+    QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("Uso desde Plenhora"));
+    QVERIFY(tree->topLevelItem(1)->isExpanded());
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+    // About 900 x 600 to start with.
+    QVERIFY(qAbs(window->width() - 900) < 50 && qAbs(window->height() - 600) < 50);
+
+    // Asked again, the same window, on the page it shows.
+    Tree(handle)->setCurrentItem(tree->topLevelItem(2));  // "Mensajes"
+    QTRY_VERIFY(window->windowTitle().startsWith(QStringLiteral("Mensajes - ")));
+    QCOMPARE(Call(chm_, hhctrl::HH_DISPLAY_TOC), handle);
+    QVERIFY(window->windowTitle().startsWith(QStringLiteral("Mensajes - ")));
+    QCOMPARE(HelpWindows().size(), 1);
+  }
+
+  void contextShowsItsTopic_data() {
+    QTest::addColumn<int>("context");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("treeItem");
+    QTest::newRow("1 main page") << 1 << kMainPage << QStringLiteral("TransVeloraEDUCA");
+    QTest::newRow("2 on its own") << 2 << QStringLiteral("Uso independiente") << QStringLiteral("Uso independiente");
+    QTest::newRow("3 from Plenhora") << 3 << QStringLiteral("Uso desde Plenhora") << QStringLiteral("Uso desde Plenhora");
+    QTest::newRow("4 messages") << 4 << QStringLiteral("Mensajes") << QStringLiteral("Mensajes");
+  }
+  void contextShowsItsTopic() {
+    QFETCH(int, context);
+    QFETCH(QString, title);
+    QFETCH(QString, treeItem);
+    const auto handle = Call(chm_, hhctrl::HH_HELP_CONTEXT, static_cast<std::uintptr_t>(context));
+    QVERIFY(handle != 0);
+    QTRY_VERIFY(Window(handle)->isVisible());
+    QCOMPARE(Page(handle)->documentTitle(), title);
+    QVERIFY2(Window(handle)->windowTitle().startsWith(title + QStringLiteral(" - ")),
+             qPrintable(Window(handle)->windowTitle()));
+    QVERIFY(Tree(handle)->currentItem() != nullptr);
+    QCOMPARE(Tree(handle)->currentItem()->text(0), treeItem);
+  }
+
+  // What cannot be shown is said in the window, in Spanish, and the window is still returned.
+  void failuresAreShownInTheWindow_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<unsigned>("command");
+    QTest::addColumn<qulonglong>("data");
+    QTest::addColumn<QString>("text");
+    const QByteArray original = Original();
+    const QByteArray missing = QFile::encodeName(folder_.filePath(QStringLiteral("no-existe.chm")));
+    QByteArray patchedHeader = original;
+    patchedHeader[0] = 'X';
+    QByteArray patchedDirectory = original;  // the directory's offset made to point past the end
+    patchedDirectory[0x4D] = 0x7F;
+    const QByteArray cut = Copy(QStringLiteral("cortado.chm"), original.left(original.size() * 2 / 3));
+    const QByteArray signature = Copy(QStringLiteral("firma.chm"), patchedHeader);
+    const QByteArray directory = Copy(QStringLiteral("directorio.chm"), patchedDirectory);
+    const QByteArray text = Copy(QStringLiteral("texto.chm"), QByteArrayLiteral("No es un archivo de ayuda.\n"));
+    const QString damaged = QStringLiteral("El archivo de ayuda %1 está dañado o no es un archivo de ayuda compilada.");
+
+    QTest::newRow("context not mapped") << chm_ << hhctrl::HH_HELP_CONTEXT << 99ull
+                                        << QStringLiteral("El contexto de ayuda 99 no está asignado a ningún tema en %1.")
+                                               .arg(QString::fromLocal8Bit(chm_));
+    QTest::newRow("missing file, contents") << missing << hhctrl::HH_DISPLAY_TOC << 0ull
+                                            << QStringLiteral("No se encuentra el archivo de ayuda %1.")
+                                                   .arg(QString::fromLocal8Bit(missing));
+    QTest::newRow("missing file, context") << missing << hhctrl::HH_HELP_CONTEXT << 1ull
+                                           << QStringLiteral("No se encuentra el archivo de ayuda %1.")
+                                                  .arg(QString::fromLocal8Bit(missing));
+    QTest::newRow("cut short") << cut << hhctrl::HH_DISPLAY_TOC << 0ull << damaged.arg(QString::fromLocal8Bit(cut));
+    QTest::newRow("signature patched") << signature << hhctrl::HH_HELP_CONTEXT << 1ull
+                                       << damaged.arg(QString::fromLocal8Bit(signature));
+    QTest::newRow("directory offset patched") << directory << hhctrl::HH_DISPLAY_TOC << 0ull
+                                              << damaged.arg(QString::fromLocal8Bit(directory));
+    QTest::newRow("not a help file") << text << hhctrl::HH_DISPLAY_TOC << 0ull << damaged.arg(QString::fromLocal8Bit(text));
+    QTest::newRow("topic not in the file")
+        << chm_ + "::/nada.htm" << hhctrl::HH_DISPLAY_TOPIC << 0ull
+        << QStringLiteral("No se encuentra la página /nada.htm en %1.").arg(QString::fromLocal8Bit(chm_));
+  }
+  void failuresAreShownInTheWindow() {
+    QFETCH(QByteArray, file);
+    QFETCH(unsigned, command);
+    QFETCH(qulonglong, data);
+    QFETCH(QString, text);
+    const auto handle = Call(file, command, static_cast<std::uintptr_t>(data));
+    QVERIFY(handle != 0);
+    QTRY_VERIFY(Window(handle)->isVisible());
+    QVERIFY2(Page(handle)->toPlainText().contains(text), qPrintable(Page(handle)->toPlainText()));
+    // The window can be asked again without harm.
+    QCOMPARE(Call(file, command, static_cast<std::uintptr_t>(data)), handle);
+  }
+
+  void topicShowsThePageAndMovesTheTree() {
+    const auto handle = Call(chm_ + "::/mensajes.htm", hhctrl::HH_DISPLAY_TOPIC);
+    QVERIFY(handle != 0);
+    QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Mensajes"));
+    QCOMPARE(Tree(handle)->currentItem()->text(0), QStringLiteral("Mensajes"));
+    // Another topic in the same window, named the way the context map names them.
+    QCOMPARE(Call(chm_ + "::PLENHORA.HTM", hhctrl::HH_DISPLAY_TOPIC), handle);
+    QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Uso desde Plenhora"));
+    QCOMPARE(Tree(handle)->currentItem()->text(0), QStringLiteral("Uso desde Plenhora"));
+    // Back and forward from the toolbar.
+    QAction* back = nullptr;
+    for (QAction* action : Window(handle)->findChildren<QAction*>()) {
+      if (action->text() == QStringLiteral("Atrás")) back = action;
+    }
+    QVERIFY(back != nullptr && back->isEnabled());
+    back->trigger();
+    QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Mensajes"));
+    QCOMPARE(Tree(handle)->currentItem()->text(0), QStringLiteral("Mensajes"));
+  }
+
+  void indexTypesTheKeywordAndShowsAnExactMatch() {
+    const QByteArray keyword = QByteArrayLiteral("Plenhora.ini");
+    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
+    QVERIFY(handle != 0);
+    QTabWidget* tabs = Tabs(handle);
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Índice"));
+    auto* edit = tabs->currentWidget()->findChild<QLineEdit*>();
+    auto* list = tabs->currentWidget()->findChild<QListWidget*>();
+    QVERIFY(edit != nullptr && list != nullptr);
+    QCOMPARE(edit->text(), QStringLiteral("Plenhora.ini"));
+    QVERIFY(list->currentItem() != nullptr);
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("Plenhora.ini"));
+    QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Uso desde Plenhora"));
+
+    // Only the start of a word, in another case: the first entry it starts selected, the page
+    // left as it was.
+    const QByteArray partial = QByteArrayLiteral("aul");
+    QCOMPARE(Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(partial.constData())), handle);
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("AULA.DBF"));
+    QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Uso desde Plenhora"));
+    // Typing moves the selection as well, and Return opens it.
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("sal"));
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("Salir"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Uso independiente"));
+    // Accented keywords, in UTF-8 or in Windows-1252, in any case.
+    const QByteArray utf8 = QStringLiteral("CÓDIGOS DE SALIDA").toUtf8();
+    QCOMPARE(Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(utf8.constData())), handle);
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("Códigos de salida"));
+    QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("La orden educa-export"));
+    const QByteArray windows1252 = QByteArrayLiteral("c\xF3" "dig");
+    QCOMPARE(Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(windows1252.constData())), handle);
+    QCOMPARE(edit->text(), QStringLiteral("códig"));
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("Códigos de salida"));
+    // No keyword at all.
+    QCOMPARE(Call(chm_, hhctrl::HH_DISPLAY_INDEX, 0), handle);
+  }
+
+  void indexOnANewWindowShowsTheDefaultPageWhenNothingMatches() {
+    const QByteArray keyword = QByteArrayLiteral("zzz");
+    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
+    QVERIFY(handle != 0);
+    QCOMPARE(Page(handle)->documentTitle(), kMainPage);
+  }
+
+  void imagesAndStyleComeFromTheArchive() {
+    const auto handle = Call(chm_, hhctrl::HH_HELP_CONTEXT, 1);
+    QTextDocument* document = Page(handle)->document();
+    const QVariant image = document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("imagenes/ventana.png")));
+    QVERIFY(image.isValid());
+    const QImage loaded = qvariant_cast<QImage>(image);
+    QVERIFY(!loaded.isNull());
+    QImage expected(QStringLiteral(HELP_SOURCE_DIR "/imagenes/ventana.png"));
+    QCOMPARE(loaded.size(), expected.size());
+    // The style sheet's heading colour (#1f4e79) reached the page's first heading.
+    const QTextBlock heading = document->firstBlock();
+    QCOMPARE(heading.text(), QStringLiteral("TransVeloraEDUCA"));
+    QCOMPARE(heading.charFormat().foreground().color(), QColor(0x1f, 0x4e, 0x79));
+  }
+
+  void clickingALinkOpensItsPageInTheArchive() {
+    const auto handle = Call(chm_, hhctrl::HH_HELP_CONTEXT, 1);
+    QTextBrowser* page = Page(handle);
+    QTRY_VERIFY(page->isVisible());
+    // The "Mensajes" link of the main page.
+    QTextCursor link;
+    for (QTextBlock block = page->document()->begin(); block.isValid() && link.isNull(); block = block.next()) {
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().anchorHref() == QStringLiteral("mensajes.htm")) {
+          link = QTextCursor(page->document());
+          link.setPosition(it.fragment().position() + 1);
+          break;
+        }
+      }
+    }
+    QVERIFY(!link.isNull());
+    page->setTextCursor(link);
+    page->ensureCursorVisible();
+    const QPoint at = page->cursorRect(link).center();
+    QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(page->documentTitle(), QStringLiteral("Mensajes"));
+    QCOMPARE(page->source().scheme(), QStringLiteral("its"));
+    QVERIFY(Window(handle)->windowTitle().startsWith(QStringLiteral("Mensajes - ")));
+    QCOMPARE(Tree(handle)->currentItem()->text(0), QStringLiteral("Mensajes"));
+  }
+
+  void treeSelectionShowsTheTopic() {
+    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    QTreeWidget* tree = Tree(handle);
+    QTreeWidgetItem* tables = tree->topLevelItem(1)->child(0);
+    QCOMPARE(tables->text(0), QStringLiteral("Las tablas que se leen"));
+    tree->setCurrentItem(tables);
+    QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Las tablas que se leen"));
+    // A folder without a page leaves the page as it is.
+    tree->setCurrentItem(tree->topLevelItem(1));
+    QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Las tablas que se leen"));
+  }
+
+  void oneWindowPerFile() {
+    const QByteArray copy = Copy(QStringLiteral("OTRA.chm"), Original());
+    const auto first = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    const auto second = Call(copy, hhctrl::HH_DISPLAY_TOC);
+    QVERIFY(first != 0 && second != 0 && first != second);
+    QCOMPARE(Call(chm_ + "::/tablas.htm", hhctrl::HH_DISPLAY_TOPIC), first);
+    QCOMPARE(Call(copy, hhctrl::HH_HELP_CONTEXT, 4), second);
+    QCOMPARE(HelpWindows().size(), 2);
+  }
+
+  void otherCommandsDoNothing() {
+    for (const unsigned command : {3u, 14u, 16u, 0x0Fu + 100u, 0xFFFFFFFFu}) {
+      QCOMPARE(Call(chm_, command, 1), hhctrl::WindowHandle{0});
+    }
+    QCOMPARE(Call(QByteArray(), hhctrl::HH_DISPLAY_TOC), hhctrl::WindowHandle{0});
+    QCOMPARE(Call(QByteArray(""), hhctrl::HH_HELP_CONTEXT, 1), hhctrl::WindowHandle{0});
+    QVERIFY(HelpWindows().isEmpty());
+  }
+
+  void closeAllLeavesNoHelpWindow() {
+    const auto first = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    const auto second = Call(QByteArrayLiteral("/no/existe.chm"), hhctrl::HH_DISPLAY_TOC);
+    QVERIFY(first != 0 && second != 0);
+    QCOMPARE(HelpWindows().size(), 2);
+    QCOMPARE(Call(QByteArray(), hhctrl::HH_CLOSE_ALL), hhctrl::WindowHandle{0});
+    QVERIFY(HelpWindows().isEmpty());
+    QVERIFY(QWidget::find(static_cast<WId>(first)) == nullptr);
+    // And a new request opens a new window.
+    QVERIFY(Call(chm_, hhctrl::HH_DISPLAY_TOC) != 0);
+    QCOMPARE(HelpWindows().size(), 1);
+  }
+};
+
+QTEST_MAIN(HtmlHelpDisplayTest)
+#include "HtmlHelpDisplay_test.moc"

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Contents and index files as help compilers and hand editors write them.
+#include "help/hhctrl/Sitemap.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An entry as one line: "depth|name|title>local|title>local".
+std::string Describe(const hhctrl::SitemapEntry& entry) {
+  std::ostringstream out;
+  out << entry.depth << '|' << entry.name;
+  for (const auto& topic : entry.topics) out << '|' << topic.title << '>' << topic.local;
+  return out.str();
+}
+
+std::vector<std::string> Parse(const std::string& text) {
+  std::vector<std::string> lines;
+  for (const auto& entry : hhctrl::ParseSitemap(text)) lines.push_back(Describe(entry));
+  return lines;
+}
+
+TEST(ParseSitemap, NestedContentsWithFolders) {
+  const std::string hhc = R"(<!DOCTYPE HTML PUBLIC "-//IETF//DTD HTML//EN">
+<HTML><BODY>
+<OBJECT type="text/site properties"><param name="ImageType" value="Folder"></OBJECT>
+<UL>
+  <LI> <OBJECT type="text/sitemap">
+    <param name="Name" value="TransVeloraEDUCA">
+    <param name="Local" value="inicio.htm">
+    </OBJECT>
+  <UL>
+    <LI> <OBJECT type="text/sitemap">
+      <param name="Name" value="Uso independiente">
+      <param name="Local" value="independiente.htm">
+      </OBJECT>
+  </UL>
+  <LI> <OBJECT type="text/sitemap">
+    <param name="Name" value="Datos">
+    </OBJECT>
+  <UL>
+    <LI> <OBJECT type="text/sitemap"><param name="Name" value="Tablas"><param name="Local" value="tablas.htm"></OBJECT>
+    <UL><LI><OBJECT type="text/sitemap"><param name="Name" value="Aulas"><param name="Local" value="tablas.htm#aulas"></OBJECT></UL>
+  </UL>
+  <LI> <OBJECT type="text/sitemap"><param name="Name" value="Mensajes"><param name="Local" value="mensajes.htm"></OBJECT>
+</UL>
+</BODY></HTML>)";
+  const std::vector<std::string> expected = {
+      "0|TransVeloraEDUCA|TransVeloraEDUCA>inicio.htm",
+      "1|Uso independiente|Uso independiente>independiente.htm",
+      "0|Datos",
+      "1|Tablas|Tablas>tablas.htm",
+      "2|Aulas|Aulas>tablas.htm#aulas",
+      "0|Mensajes|Mensajes>mensajes.htm",
+  };
+  EXPECT_EQ(Parse(hhc), expected);
+}
+
+TEST(ParseSitemap, IndexEntriesWithSeveralTopics) {
+  const std::string hhk = R"(<UL>
+<LI><OBJECT type="text/sitemap">
+  <param name="Name" value="Errores">
+  <param name="Name" value="Mensajes">
+  <param name="Local" value="mensajes.htm">
+  <param name="Name" value="La orden educa-export">
+  <param name="Local" value="educa-export.htm">
+</OBJECT>
+<LI><OBJECT type="text/sitemap">
+  <param name="Name" value="Tablas">
+  <param name="Local" value="tablas.htm">
+  <param name="Local" value="documento.htm">
+</OBJECT>
+<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="AULA.DBF"><param name="Local" value="tablas.htm"></OBJECT></UL>
+</UL>)";
+  const std::vector<std::string> expected = {
+      "0|Errores|Mensajes>mensajes.htm|La orden educa-export>educa-export.htm",
+      "0|Tablas|Tablas>tablas.htm|Tablas>documento.htm",
+      "1|AULA.DBF|AULA.DBF>tablas.htm",
+  };
+  EXPECT_EQ(Parse(hhk), expected);
+}
+
+TEST(ParseSitemap, TolerantMarkup) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"lower-case tags, single quotes",
+       "<ul><li><object type='text/sitemap'><param name='name' value='a'><param name='local' value='a.htm'></object></ul>",
+       {"0|a|a>a.htm"}},
+      {"unquoted values, odd spacing",
+       "<UL><LI><OBJECT TYPE=text/sitemap><PARAM NAME=Name VALUE=Aulas ><PARAM\nNAME = Local\tVALUE = tablas.htm></OBJECT></UL>",
+       {"0|Aulas|Aulas>tablas.htm"}},
+      {"value before name, self-closing param",
+       R"(<UL><OBJECT type="text/sitemap"><param value="x.htm" name="Local"/><param value="X" name="Name" /></OBJECT></UL>)",
+       {"0|X|X>x.htm"}},
+      {"entities and Windows-1252 bytes",
+       "<UL><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"C&oacute;digos &amp; se\xF1" "ales&hellip; &#8364;\"></OBJECT></UL>",
+       {"0|C\xC3\xB3" "digos & se\xC3\xB1" "ales\xE2\x80\xA6 \xE2\x82\xAC"}},
+      {"UTF-8 kept as it is",
+       "<UL><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Educaci\xC3\xB3n\"></OBJECT></UL>",
+       {"0|Educaci\xC3\xB3n"}},
+      {"object left open: the next one closes it",
+       R"(<UL><OBJECT type="text/sitemap"><param name="Name" value="a"><OBJECT type="text/sitemap"><param name="Name" value="b"></OBJECT></UL>)",
+       {"0|a", "0|b"}},
+      {"object open at the end of the file",
+       R"(<UL><UL><OBJECT type="text/sitemap"><param name="Name" value="a"><param name="Local" value="a.htm">)",
+       {"1|a|a>a.htm"}},
+      {"more closing lists than opening ones",
+       R"(</UL></UL><OBJECT type="text/sitemap"><param name="Name" value="a"></OBJECT>)", {"0|a"}},
+      {"no lists at all", R"(<OBJECT type="text/sitemap"><param name="Name" value="a"></OBJECT>)", {"0|a"}},
+      {"commented out",
+       R"(<UL><!-- <OBJECT type="text/sitemap"><param name="Name" value="oculto"></OBJECT> --><OBJECT type="text/sitemap"><param name="Name" value="visible"></OBJECT></UL>)",
+       {"0|visible"}},
+      {"params outside a sitemap object are ignored",
+       R"(<UL><OBJECT type="text/site properties"><param name="Name" value="no"></OBJECT><param name="Name" value="tampoco"></UL>)",
+       {}},
+      {"empty object and empty Local",
+       R"(<UL><OBJECT type="text/sitemap"></OBJECT><OBJECT type="text/sitemap"><param name="Name" value="a"><param name="Local" value=""></OBJECT></UL>)",
+       {"0|a"}},
+      {"param without value", R"(<UL><OBJECT type="text/sitemap"><param name="Name"><param name="Local" value="a.htm"></OBJECT></UL>)",
+       {"0||>a.htm"}},
+      {"unterminated quote: the value runs to the end",
+       "<UL><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"abierto", {"0|abierto"}},
+      {"lone angle bracket", "<", {}},
+      {"whitespace trimmed from values",
+       R"(<UL><OBJECT type=" text/sitemap "><param name=" Name " value="  Mensajes  "></OBJECT></UL>)",
+       {"0|Mensajes"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.entries) << c.name;
+}
+
+}  // namespace
