@@ -147,9 +147,9 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
   splitter_->setChildrenCollapsible(false);
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
-  splitter_->setSizes({250, 650});
+  splitter_->setSizes({250, 710});  // a page 640 pixels wide fits without scrolling
   setCentralWidget(splitter_);
-  resize(900, 600);
+  resize(960, 640);
 }
 
 HelpWindow::~HelpWindow() { browser_->SetArchive(nullptr, path_); }
