@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,8 +100,10 @@ class HtmlHelpDisplayTest : public QObject {
     QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("Uso desde Plenhora"));
     QVERIFY(tree->topLevelItem(1)->isExpanded());
     QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
-    // About 900 x 600 to start with.
-    QVERIFY(qAbs(window->width() - 900) < 50 && qAbs(window->height() - 600) < 50);
+    // Wide enough at first for the main page, picture included, without a horizontal scroll bar.
+    auto* browser = window->findChild<QTextBrowser*>();
+    QVERIFY(browser != nullptr);
+    QTRY_COMPARE(browser->horizontalScrollBar()->maximum(), 0);
 
     // Asked again, the same window, on the page it shows.
     Tree(handle)->setCurrentItem(tree->topLevelItem(2));  // "Mensajes"
