@@ -4,6 +4,7 @@
 #include "export/Ascii.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace help {
 namespace {
