@@ -25,14 +25,15 @@ bool IsCompiledHelpFile(std::string_view name) {
 }
 
 std::string TopicAddress(const std::string& helpFile, const std::string& topic, const std::string& extension) {
-  std::string topicExtension;
+  std::string_view topicExtension;
   const std::size_t dot = topic.rfind('.');
   if (dot != std::string::npos && topic.find_first_of("\\:", dot) == std::string::npos) {
-    topicExtension = topic.substr(dot);
-    for (char& c : topicExtension) c = educa::AsciiLower(c);
+    topicExtension = std::string_view(topic).substr(dot);
   }
   std::string address = helpFile + "::/" + topic;
-  if (topicExtension != ".htm" && topicExtension != ".html") address += extension;
+  if (!educa::EqualIgnoringAsciiCase(topicExtension, ".htm") && !educa::EqualIgnoringAsciiCase(topicExtension, ".html")) {
+    address += extension;
+  }
   return address;
 }
 

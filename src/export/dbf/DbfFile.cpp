@@ -320,11 +320,7 @@ std::string MemoNameFor(const std::filesystem::path& table, std::string_view ext
   const std::string tableExtension = table.extension().string();
   const bool lower = !tableExtension.empty() && std::all_of(tableExtension.begin() + 1, tableExtension.end(),
                                                             [](char c) { return c >= 'a' && c <= 'z'; });
-  std::string ext(extension);
-  if (lower) {
-    for (char& c : ext) c = educa::AsciiLower(c);
-  }
-  return table.stem().string() + ext;
+  return table.stem().string() + (lower ? educa::AsciiLowered(extension) : std::string(extension));
 }
 
 std::string JoinFolder(const std::filesystem::path& folder, const std::string& name) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "help/hhctrl/ArchivePaths.h"
 
-#include "help/hhctrl/Text.h"
+#include "export/Ascii.h"
 
 namespace hhctrl {
 
@@ -48,7 +48,7 @@ ArchivePaths::ArchivePaths(std::vector<std::string> names) : names_(std::move(na
   for (std::size_t i = 0; i < names_.size(); ++i) {
     if (!IsContentFile(names_[i])) continue;
     exact_.emplace(names_[i], i);
-    lowered_.emplace(AsciiLowered(names_[i]), i);
+    lowered_.emplace(educa::AsciiLowered(names_[i]), i);
   }
 }
 
@@ -56,7 +56,7 @@ std::optional<std::string> ArchivePaths::Resolve(std::string_view topic) const {
   const std::string path = NormalizeTopicPath(topic);
   if (path.empty()) return std::nullopt;
   if (const auto found = exact_.find(path); found != exact_.end()) return names_[found->second];
-  const std::string lowered = AsciiLowered(path);
+  const std::string lowered = educa::AsciiLowered(path);
   if (const auto found = lowered_.find(lowered); found != lowered_.end()) return names_[found->second];
   // Shorter and shorter endings: "/a/b/c.htm" tries "/b/c.htm", then "/c.htm".
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
@@ -70,10 +70,9 @@ std::optional<std::string> ArchivePaths::Resolve(std::string_view topic) const {
 }
 
 std::optional<std::string> ArchivePaths::FirstWithExtension(std::string_view extension) const {
-  const std::string wanted = AsciiLowered(extension);
   for (const std::string& name : names_) {
-    if (IsContentFile(name) && name.size() > wanted.size() &&
-        AsciiLowered(std::string_view(name).substr(name.size() - wanted.size())) == wanted) {
+    if (IsContentFile(name) && name.size() > extension.size() &&
+        educa::EqualIgnoringAsciiCase(std::string_view(name).substr(name.size() - extension.size()), extension)) {
       return name;
     }
   }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "help/hhctrl/HelpWindow.h"
 
+#include "export/Ascii.h"
+
 #include "help/hhctrl/ChmArchive.h"
 #include "help/hhctrl/HelpBrowser.h"
 #include "help/hhctrl/Text.h"
@@ -53,7 +55,7 @@ std::string LocalTopic(const std::string& local) {
   return separator == std::string::npos ? local : local.substr(separator + 2);
 }
 
-QString PageKey(const std::string& archivePath) { return FromUtf8(AsciiLowered(archivePath)); }
+QString PageKey(const std::string& archivePath) { return FromUtf8(educa::AsciiLowered(archivePath)); }
 
 constexpr int kEntryRole = Qt::UserRole;  // index list: position in index_
 constexpr int kLocalRole = Qt::UserRole;  // contents tree: the Local, UTF-8 bytes

@@ -39,7 +39,7 @@ Tag ReadTag(std::string_view text, std::size_t& at) {
   std::size_t nameEnd = i;
   if (nameEnd < text.size() && text[nameEnd] == '/') ++nameEnd;
   while (nameEnd < text.size() && !isNameEnd(nameEnd) && !(text[nameEnd] == '/' && nameEnd > i)) ++nameEnd;
-  tag.name = AsciiLowered(text.substr(i, nameEnd - i));
+  tag.name = educa::AsciiLowered(text.substr(i, nameEnd - i));
   i = nameEnd;
   while (i < text.size() && text[i] != '>') {
     if (IsSpace(text[i]) || text[i] == '/') {
@@ -52,7 +52,7 @@ Tag ReadTag(std::string_view text, std::size_t& at) {
       ++i;
       continue;
     }
-    std::string attribute = AsciiLowered(text.substr(nameStart, i - nameStart));
+    std::string attribute = educa::AsciiLowered(text.substr(nameStart, i - nameStart));
     while (i < text.size() && IsSpace(text[i])) ++i;
     std::string_view value;
     if (i < text.size() && text[i] == '=') {

@@ -185,7 +185,7 @@ std::string DecodeEntities(std::string_view text) {
 }
 
 std::string DeclaredCharset(std::string_view html) {
-  const std::string head = AsciiLowered(html.substr(0, 4096));
+  const std::string head = educa::AsciiLowered(html.substr(0, 4096));
   for (std::size_t meta = head.find("<meta"); meta != std::string::npos; meta = head.find("<meta", meta + 5)) {
     const std::size_t end = head.find('>', meta);
     const std::string_view tag = std::string_view(head).substr(meta, end == std::string::npos ? head.size() - meta : end - meta);
@@ -217,12 +217,6 @@ std::optional<std::string> HtmlToUtf8(std::string_view html) {
     return Cp1252ToUtf8(html);
   }
   return std::nullopt;
-}
-
-std::string AsciiLowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = educa::AsciiLower(c);
-  return out;
 }
 
 }  // namespace hhctrl

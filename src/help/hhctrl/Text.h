@@ -36,7 +36,4 @@ std::string DeclaredCharset(std::string_view html);
 // nothing for any other declared set, which the caller decodes.
 std::optional<std::string> HtmlToUtf8(std::string_view html);
 
-// The text with A to Z in lower case and every other byte kept.
-std::string AsciiLowered(std::string_view text);
-
 }  // namespace hhctrl
