@@ -81,10 +81,11 @@ std::string TLumHtmlHelpViewer::ResolveHelpFile() {
                                platform::ProgramFile());
 }
 
-// The resolved file in `file`, and whether it is compiled help.
-bool TLumHtmlHelpViewer::ServesCompiledHelp(std::string& file) {
-  file = ResolveHelpFile();
-  return IsCompiledHelpFile(file);
+// The resolved file when it is compiled help.
+std::optional<std::string> TLumHtmlHelpViewer::CompiledHelpFile() {
+  std::string file = ResolveHelpFile();
+  if (!IsCompiledHelpFile(file)) return std::nullopt;
+  return file;
 }
 
 void TLumHtmlHelpViewer::SendHelpCommand(const char* file, unsigned command, std::uintptr_t data) {
@@ -96,25 +97,21 @@ void TLumHtmlHelpViewer::SendHelpCommand(const char* file, unsigned command, std
   }
 }
 
-int TLumHtmlHelpViewer::CountKeywordMatches(const std::string&) {
-  std::string file;
-  return ServesCompiledHelp(file) ? 1 : 0;
-}
+int TLumHtmlHelpViewer::CountKeywordMatches(const std::string&) { return CompiledHelpFile() ? 1 : 0; }
 
 StringList TLumHtmlHelpViewer::ListKeywordEntries(const std::string& keyword) {
   return {ViewerLabel + ": " + keyword};
 }
 
 void TLumHtmlHelpViewer::OpenContents() {
-  std::string file;
-  if (ServesCompiledHelp(file)) SendHelpCommand(file.c_str(), hhctrl::HH_DISPLAY_TOC, 0);
+  if (const auto file = CompiledHelpFile()) SendHelpCommand(file->c_str(), hhctrl::HH_DISPLAY_TOC, 0);
 }
 
 void TLumHtmlHelpViewer::OpenKeyword(const std::string& helpText) {
-  std::string file;
-  if (!ServesCompiledHelp(file)) return;
+  const auto file = CompiledHelpFile();
+  if (!file) return;
   const std::string keyword = KeywordOfHelpText(helpText);
-  SendHelpCommand(file.c_str(), hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.c_str()));
+  SendHelpCommand(file->c_str(), hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.c_str()));
 }
 
 void TLumHtmlHelpViewer::CloseHelpWindows() { SendHelpCommand(nullptr, hhctrl::HH_CLOSE_ALL, 0); }
@@ -124,15 +121,12 @@ void TLumHtmlHelpViewer::Detach() {
   Manager.Reset();
 }
 
-bool TLumHtmlHelpViewer::HandlesTopic(const std::string&) {
-  std::string file;
-  return ServesCompiledHelp(file);
-}
+bool TLumHtmlHelpViewer::HandlesTopic(const std::string&) { return CompiledHelpFile().has_value(); }
 
 void TLumHtmlHelpViewer::OpenTopic(const std::string& topic) {
-  std::string file;
-  if (!ServesCompiledHelp(file)) return;
-  const std::string address = TopicAddress(file, topic, TopicExtension);
+  const auto file = CompiledHelpFile();
+  if (!file) return;
+  const std::string address = TopicAddress(*file, topic, TopicExtension);
   SendHelpCommand(address.c_str(), hhctrl::HH_DISPLAY_TOPIC, 0);
 }
 
@@ -141,10 +135,9 @@ bool TLumHtmlHelpViewer::HandlesContext(std::int32_t, const std::string& helpFil
 }
 
 void TLumHtmlHelpViewer::OpenContext(std::int32_t context, const std::string&) {
-  std::string file;
-  if (ServesCompiledHelp(file)) {
+  if (const auto file = CompiledHelpFile()) {
     // The context number travels as the data value, sign and all, as a 32-bit value would.
-    SendHelpCommand(file.c_str(), hhctrl::HH_HELP_CONTEXT,
+    SendHelpCommand(file->c_str(), hhctrl::HH_HELP_CONTEXT,
                     static_cast<std::uintptr_t>(static_cast<std::uint32_t>(context)));
   }
 }

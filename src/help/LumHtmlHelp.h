@@ -10,6 +10,7 @@
 #include "help/hhctrl/HtmlHelp.h"
 #include "platform/Module.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,7 +80,7 @@ class TLumHtmlHelpViewer final : public InterfacedObject, public IExtendedHelpVi
   ~TLumHtmlHelpViewer() override;
 
   std::string ResolveHelpFile();
-  bool ServesCompiledHelp(std::string& file);
+  std::optional<std::string> CompiledHelpFile();
   void SendHelpCommand(const char* file, unsigned command, std::uintptr_t data);
 };
 
