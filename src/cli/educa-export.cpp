@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // educa-export: the export of the window, from the command line, for scripts.
-#include "export/ErrorText.h"
+#include "base/ErrorText.h"
 #include "export/ExportRun.h"
 #include "platform/DrivePath.h"
 #include "platform/ProgramFolder.h"

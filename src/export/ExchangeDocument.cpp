@@ -2,22 +2,18 @@
 // The exchange document: a compact XML tree for a flat document of many rows, and its atomic save.
 #include "export/ExchangeDocument.h"
 
+#include "base/ErrorText.h"
+#include "export/XmlEscape.h"
+#include "platform/FileReplacement.h"
+
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "export/XmlEscape.h"
 
 namespace exchange {
 
@@ -56,19 +52,6 @@ std::optional<std::pair<std::size_t, std::size_t>> FindAttribute(std::string_vie
   return std::nullopt;
 }
 
-std::string SystemReason(int error) {
-  char buffer[256];
-  // GNU strerror_r returns the text; the POSIX one fills the buffer.
-  const auto pick = [&buffer](auto result) -> const char* {
-    if constexpr (std::is_same_v<decltype(result), int>) {
-      return result == 0 ? buffer : "error desconocido";
-    } else {
-      return result;
-    }
-  };
-  return std::string(pick(strerror_r(error, buffer, sizeof buffer)));
-}
-
 [[noreturn]] void Misuse(const std::string& what) {
   throw std::logic_error("Documento XML mal construido: " + what);
 }
@@ -93,21 +76,17 @@ class CountingSink {
   std::size_t count_ = 0;
 };
 
-// Output into an open file through a buffer; every write checked. For a file that will be
-// flushed to the disk once written, the system is asked to start writing out what it already
-// has every few megabytes, so that the disk works while the rest is formed and the final flush
-// has little left to wait for.
+// Output into a file being replaced, through a buffer.
 class FileSink {
  public:
-  enum class Writeback { Early, Unasked };
-  FileSink(int fd, const std::string& path, Writeback writeback = Writeback::Unasked)
-      : fd_(fd), path_(path), buffer_(std::make_unique_for_overwrite<char[]>(kSize)), writeback_(writeback) {}
+  explicit FileSink(platform::FileReplacement& file)
+      : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kSize)) {}
 
   void Append(const char* bytes, std::size_t size) {
     if (size > kSize - used_) {
       Flush();
       if (size >= kSize) {
-        WriteAll(bytes, size);
+        file_.Write(bytes, size);
         return;
       }
     }
@@ -116,126 +95,22 @@ class FileSink {
   }
 
   void Flush() {
-    WriteAll(buffer_.get(), used_);
+    file_.Write(buffer_.get(), used_);
     used_ = 0;
-#if defined(SYNC_FILE_RANGE_WRITE)
-    if (writeback_ == Writeback::Early && written_ - started_ >= kWritebackStep) {
-      // A hint: a failure to write out shows again in the flush that follows.
-      ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
-      started_ = written_;
-    }
-#endif
   }
 
  private:
   static constexpr std::size_t kSize = 1u << 20;
-  static constexpr std::size_t kWritebackStep = 8u << 20;
 
-  void WriteAll(const char* bytes, std::size_t size) {
-    while (size > 0) {
-      const ssize_t written = ::write(fd_, bytes, std::min<std::size_t>(size, 1u << 30));
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        throw SaveError(path_, errno);
-      }
-      if (written == 0) throw SaveError(path_, EIO);
-      bytes += written;
-      size -= static_cast<std::size_t>(written);
-      written_ += static_cast<std::size_t>(written);
-    }
-  }
-
-  int fd_;
-  const std::string& path_;
+  platform::FileReplacement& file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
-  Writeback writeback_;
-  std::size_t written_ = 0;  // bytes written to the file
-  std::size_t started_ = 0;  // bytes whose writing out was asked for
 };
-
-// A temporary file that is removed unless it was renamed into place.
-class TemporaryFile {
- public:
-  TemporaryFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!kept_) ::unlink(name_.c_str());
-  }
-  const std::string& Name() const { return name_; }
-  // Closes the file; false with errno set when the system reports an error.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-  void Keep() { kept_ = true; }
-
- private:
-  int fd_;
-  std::string name_;
-  bool kept_ = false;
-};
-
-// The file a path names once symbolic links in its last component are followed; a link that
-// dangles gives the path it points to.
-std::string FollowLinks(const std::string& path) {
-  std::string current = path;
-  for (int hops = 0;; ++hops) {
-    struct stat status;
-    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
-    if (hops == 40) throw SaveError(path, ELOOP);
-    std::string target(std::max<std::size_t>(static_cast<std::size_t>(status.st_size), 255) + 1, '\0');
-    for (;;) {
-      const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-      if (length < 0) throw SaveError(path, errno);
-      if (static_cast<std::size_t>(length) < target.size()) {
-        target.resize(static_cast<std::size_t>(length));
-        break;
-      }
-      target.resize(target.size() * 2);
-    }
-    if (target.empty()) throw SaveError(path, ENOENT);
-    if (target.front() == '/') {
-      current = target;
-    } else {
-      const std::size_t slash = current.rfind('/');
-      current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
-    }
-  }
-}
-
-// The process's file mode creation mask, read without changing it where the system tells.
-mode_t CurrentUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-  }
-  const mode_t mask = ::umask(022);
-  ::umask(mask);
-  return mask;
-}
-
-// Flushes a folder's entries to the disk, so that a rename in it lasts. A folder that cannot be
-// opened for reading, or a file system that cannot flush folders, is left as it is.
-void SyncFolder(const std::string& folder, const std::string& path) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    const int error = errno;
-    ::close(fd);
-    throw SaveError(path, error);
-  }
-  ::close(fd);
-}
 
 }  // namespace
 
 SaveError::SaveError(const std::string& path, int systemError)
-    : std::runtime_error("No se puede escribir el archivo " + path + ": " + SystemReason(systemError)),
+    : std::runtime_error("No se puede escribir el archivo " + path + ": " + educa::SystemErrorText(systemError)),
       path_(path),
       systemError_(systemError) {}
 
@@ -720,64 +595,15 @@ void ExchangeDocument::WriteTo(std::string& out) const {
 
 void ExchangeDocument::Save(const std::string& path) const {
   RequireRoot();
-  if (path.empty()) throw SaveError(path, ENOENT);
-  const std::string target = FollowLinks(path);
-
-  mode_t mode = 0666 & ~CurrentUmask();
-  struct stat existing;
-  const bool exists = ::lstat(target.c_str(), &existing) == 0;
-  if (!exists && errno != ENOENT) throw SaveError(path, errno);
-  if (exists) {
-    if (S_ISDIR(existing.st_mode)) throw SaveError(path, EISDIR);
-    if (::access(target.c_str(), W_OK) != 0) throw SaveError(path, errno);
-    if (!S_ISREG(existing.st_mode)) {
-      // A device or a pipe: nothing to replace, the bytes go into it.
-      const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (fd < 0) throw SaveError(path, errno);
-      try {
-        FileSink sink(fd, path);
-        Emit(sink);
-        sink.Flush();
-      } catch (...) {
-        ::close(fd);
-        throw;
-      }
-      if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-        const int error = errno;
-        ::close(fd);
-        throw SaveError(path, error);
-      }
-      if (::close(fd) != 0) throw SaveError(path, errno);
-      return;
-    }
-    mode = existing.st_mode & 0777;
+  try {
+    platform::FileReplacement file(path, platform::FileReplacement::Writeback::Early);
+    FileSink sink(file);
+    Emit(sink);
+    sink.Flush();
+    file.Commit();
+  } catch (const educa::SystemError& error) {
+    throw SaveError(path, error.Code());
   }
-
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  // A hidden name in the same folder, so the rename stays on one file system; kept short of
-  // the longest name a folder allows.
-  std::string name = prefix + "." + target.substr(prefix.size(), 200) + ".XXXXXX";
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) throw SaveError(path, errno);
-  TemporaryFile temporary(fd, std::move(name));
-
-  if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
-    // The old owner and group where the system allows it (root may give both, others a group
-    // of theirs); otherwise the new file is simply ours.
-    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
-    }
-  }
-  if (::fchmod(fd, mode) != 0) throw SaveError(path, errno);
-  FileSink sink(fd, path, FileSink::Writeback::Early);
-  Emit(sink);
-  sink.Flush();
-  if (::fsync(fd) != 0) throw SaveError(path, errno);
-  if (!temporary.Close()) throw SaveError(path, errno);
-  if (::rename(temporary.Name().c_str(), target.c_str()) != 0) throw SaveError(path, errno);
-  temporary.Keep();
-  SyncFolder(folder, path);
 }
 
 }  // namespace exchange

@@ -19,7 +19,7 @@ namespace exchange {
 
 // A document that could not be saved. what() is the text the user reads, naming the path the
 // caller gave and the system's reason:
-//   "No se puede escribir el archivo /ruta/horario.xml: No such file or directory"
+//   "No se puede escribir el archivo /ruta/horario.xml: No existe el fichero o el directorio"
 class SaveError : public std::runtime_error {
  public:
   SaveError(const std::string& path, int systemError);
@@ -138,20 +138,11 @@ class ExchangeDocument {
   void WriteTo(std::string& out) const;
 
   // Writes the document to `path` so that no failure at any step leaves a partial file or
-  // changes an existing one: the bytes go to a temporary file made with mkostemp in the
-  // target's folder, which is flushed to the disk (fsync), closed and then renamed over the
-  // target, and the folder is flushed; on any failure the temporary file is removed and
-  // SaveError is thrown.
-  //   - A new file gets the permissions an ordinarily created file gets (0666 & ~umask).
-  //   - An existing file is replaced without a question, keeping its permission bits (rwx for
-  //     owner, group, others) and, where the system allows, its owner and group, as when it is
-  //     overwritten in place. A file we may not write to is refused (Permission denied), as
-  //     when it is opened for writing; a folder is refused (Is a directory).
-  //   - When `path` is a symbolic link, the file it points to is replaced (created when the
-  //     link dangles) and the link stays.
-  //   - An existing target that is neither a regular file nor a folder (a device such as
-  //     /dev/null, a named pipe) cannot be replaced; the bytes are written into it instead.
-  // Other names of a file with several hard links keep the old content.
+  // changes an existing one, by the rules of platform::FileReplacement: a temporary file in
+  // the target's folder, flushed to the disk and then put in the target's place. An existing
+  // file is replaced without a question, keeping its permissions; a read-only file or a
+  // folder is refused; through a symbolic link the file it points to is replaced. Any failure
+  // throws SaveError.
   void Save(const std::string& path) const;
 
  private:

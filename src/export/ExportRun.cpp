@@ -33,8 +33,10 @@ void StoredTables::Configure(const FileResolver& resolver, const RegionalSetting
 
 LocalDateTime Now() {
   const std::time_t now = std::time(nullptr);
+  // The program has one thread: the C library's own result is read before anything else can
+  // overwrite it.
   std::tm local{};
-  localtime_r(&now, &local);
+  if (const std::tm* converted = std::localtime(&now)) local = *converted;
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "export/ExchangeDocument.h"
-#include "export/RegionalSettings.h"
+#include "base/RegionalSettings.h"
 #include "export/SourceTable.h"
 
 #include <array>

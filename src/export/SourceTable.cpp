@@ -2,7 +2,7 @@
 // One source table of the export: its settings, its open file, its current record and fields.
 #include "export/SourceTable.h"
 
-#include "export/Ascii.h"
+#include "base/Ascii.h"
 #include "export/ValueText.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // One source table of the export: its settings, its open file, its current record and fields.
 #pragma once
 
-#include "export/RegionalSettings.h"
+#include "base/RegionalSettings.h"
 #include "export/dbf/DbfFile.h"
 
 #include <cstddef>

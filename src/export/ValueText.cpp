@@ -2,7 +2,7 @@
 // The text and whole-number readings of table values, as the exchange document writes them.
 #include "export/ValueText.h"
 
-#include "export/Ascii.h"
+#include "base/Ascii.h"
 
 #include <charconv>
 #include <cmath>

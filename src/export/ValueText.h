@@ -2,7 +2,7 @@
 // The text and whole-number readings of table values, as the exchange document writes them.
 #pragma once
 
-#include "export/RegionalSettings.h"
+#include "base/RegionalSettings.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -4,9 +4,6 @@
 
 #include "platform/ProgramFolder.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace platform {
 
 namespace {
@@ -62,33 +59,6 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
     line += '"';
   }
   return line;
-}
-
-namespace {
-
-// The arguments after the program's name, as the kernel holds them: /proc/self/cmdline,
-// NUL-separated. Read from there rather than from main's argv so that what the toolkit
-// takes out of argv for itself still counts, as it would on Windows.
-std::vector<std::string> OsArguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> arguments;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    arguments.emplace_back(all, start, end - start);
-    start = end + 1;
-  }
-  if (!arguments.empty()) arguments.erase(arguments.begin());  // the program's own name
-  return arguments;
-}
-
-}  // namespace
-
-const std::vector<std::string>& ProcessParameters() {
-  static const std::vector<std::string> parameters = SplitCommandLine(JoinArguments(OsArguments()));
-  return parameters;
 }
 
 int ParamCount() { return static_cast<int>(ProcessParameters().size()); }

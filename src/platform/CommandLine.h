@@ -17,7 +17,10 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // Windows host would have written for them: each one quoted, separated by a blank.
 std::string JoinArguments(const std::vector<std::string>& arguments);
 
-// The parameters of this process after the program's own name, by the splitting rule.
+// The parameters of this process after the program's own name, by the splitting rule: on
+// Windows over the ANSI command line the process was started with, its first parameter (the
+// program's name) left out; on POSIX over the arguments after the program's name, joined by
+// JoinArguments.
 const std::vector<std::string>& ProcessParameters();
 
 // Number of parameters after the program's own name.

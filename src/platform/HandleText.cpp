@@ -2,7 +2,7 @@
 // The host window handle as the host writes it on the command line: hexadecimal digits.
 #include "platform/HandleText.h"
 
-#include "export/Ascii.h"
+#include "base/Ascii.h"
 
 namespace platform {
 

@@ -2,17 +2,14 @@
 // Updating one key of a Windows ini file, keeping every other byte of it.
 #include "platform/PrivateProfile.h"
 
-#include "export/Ascii.h"
+#include "base/Ascii.h"
+#include "base/ErrorText.h"
+#include "platform/FileReplacement.h"
+#include "platform/MappedFile.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -150,110 +147,23 @@ std::string UpdateProfileText(std::string_view text, std::string_view section,
   return out;
 }
 
-namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and tells whether the close succeeded.
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-std::optional<std::string> ReadWholeFile(int fd) {
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) return text;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t put = ::write(fd, data.data(), data.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-}  // namespace
-
 void WritePrivateProfileString(const std::string& path, std::string_view section,
                                std::string_view key, std::string_view value) {
-  const ProfileWriteError failure(path);
-
-  // Through a symbolic link the file it names is updated, in its own folder.
-  std::string target = path;
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    target = resolved;
-    std::free(resolved);
+  MappedFile::Result old = MappedFile::Map(path);
+  // A device, a pipe or a folder in the file's place is refused at once: nothing is read from
+  // it and nothing waits for it.
+  if (old.notRegularFile || (old.error != 0 && old.error != ENOENT)) throw ProfileWriteError(path);
+  const auto bytes = old.file.Bytes();
+  const std::string text =
+      UpdateProfileText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), section, key, value);
+  old = {};
+  try {
+    FileReplacement file(path);
+    file.Write(text.data(), text.size());
+    file.Commit();
+  } catch (const educa::SystemError&) {
+    throw ProfileWriteError(path);
   }
-
-  std::string old;
-  mode_t mode = 0666;
-  bool exists = false;
-  {
-    FileDescriptor in(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() >= 0) {
-      struct stat info {};
-      if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw failure;
-      // A file nobody may write is read-only, as the read-only attribute makes it on
-      // Windows, even for a user whom the system would let write it anyway.
-      if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) throw failure;
-      if (::access(target.c_str(), W_OK) != 0) throw failure;
-      auto text = ReadWholeFile(in.get());
-      if (!text) throw failure;
-      old = std::move(*text);
-      mode = info.st_mode & 07777;
-      exists = true;
-    } else if (errno != ENOENT) {
-      throw failure;
-    }
-  }
-  const std::string text = UpdateProfileText(old, section, key, value);
-
-  const auto slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temporary = folder + "." + name + ".XXXXXX";
-  FileDescriptor out(::mkstemp(temporary.data()));
-  if (out.get() < 0) throw failure;
-  if (!exists) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  const bool written = WriteAll(out.get(), text) && ::fchmod(out.get(), mode) == 0 &&
-                       ::fsync(out.get()) == 0 && out.close();
-  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    throw failure;
-  }
-  // The rename itself reaches the disk with the folder.
-  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() >= 0) ::fsync(directory.get());
 }
 
 }  // namespace platform

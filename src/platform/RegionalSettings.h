@@ -2,7 +2,7 @@
 // The user's formats for numbers, dates and times, read from the locale.
 #pragma once
 
-#include "export/RegionalSettings.h"
+#include "base/RegionalSettings.h"
 
 namespace platform {
 

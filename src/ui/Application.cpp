@@ -2,7 +2,7 @@
 // The application object: title, help file, the help entry points and the default error display.
 #include "ui/Application.h"
 
-#include "export/ErrorText.h"
+#include "base/ErrorText.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

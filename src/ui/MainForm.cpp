@@ -2,7 +2,7 @@
 // The program's one window: the export's accept button, "Salir", help and the host hand-off.
 #include "ui/MainForm.h"
 
-#include "export/Ascii.h"
+#include "base/Ascii.h"
 #include "platform/CommandLine.h"
 #include "platform/DrivePath.h"
 #include "platform/HandleText.h"

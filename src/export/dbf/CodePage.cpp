@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The language driver bytes of dBase and FoxPro, and the decoding tables built from iconv.
+// The language driver bytes of dBase and FoxPro, and the decoding tables built from the
+// system's conversion of each page.
 #include "export/dbf/CodePage.h"
+
+#include "platform/CodePages.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include <iconv.h>
+
 
 namespace dbf {
 
@@ -30,20 +33,26 @@ constexpr Driver kDrivers[] = {
     {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257},
 };
 
-// The code point `value` (below U+0800) as UTF-8.
-std::uint8_t EncodeSmall(unsigned value, std::array<char, CodePageDecoder::kMaxUtf8PerByte>& out) {
+// The code point `value` (in the BMP) as UTF-8.
+std::uint8_t EncodeUtf8(char32_t value, std::array<char, CodePageDecoder::kMaxUtf8PerByte>& out) {
   if (value < 0x80) {
     out[0] = static_cast<char>(value);
     return 1;
   }
-  out[0] = static_cast<char>(0xC0 | (value >> 6));
-  out[1] = static_cast<char>(0x80 | (value & 0x3F));
-  return 2;
+  if (value < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (value >> 6));
+    out[1] = static_cast<char>(0x80 | (value & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (value >> 12));
+  out[1] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (value & 0x3F));
+  return 3;
 }
 
 template <int CodePage>
-const CodePageDecoder& Decoder(const char* iconvName) {
-  static const CodePageDecoder decoder(iconvName);  // built on first use, once per process
+const CodePageDecoder& Decoder() {
+  static const CodePageDecoder decoder(CodePage);  // built on first use, once per process
   return decoder;
 }
 
@@ -56,30 +65,17 @@ int CodePageForDriver(std::uint8_t driver) {
   return 0;
 }
 
-CodePageDecoder::CodePageDecoder(const char* iconvName) {
-  iconv_t converter = iconv_open("UTF-8", iconvName);
-  if (converter == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return;
+CodePageDecoder::CodePageDecoder(int codePage) {
+  const auto table = platform::SingleByteCodePage(codePage);
+  if (!table) return;
   for (unsigned byte = 0; byte < 256; ++byte) {
-    char input = static_cast<char>(byte);
-    char output[16];
-    char* in = &input;
-    char* out = output;
-    std::size_t inLeft = 1;
-    std::size_t outLeft = sizeof output;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    bool defined = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
-    // Some converters (1255) hold a letter back in case a combining mark follows: flush it.
-    if (defined) defined = iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
-    const std::size_t written = sizeof output - outLeft;  // UTF-8 bytes of this one byte
+    const char32_t point = (*table)[byte];
+    // A byte the page leaves undefined, or a character outside the BMP or among the
+    // surrogates (which no single-byte page has), stands for the code point of its own value.
+    const bool usable = point != platform::kUndefinedByte && point < 0x10000 && (point < 0xD800 || point > 0xDFFF);
     Utf8& entry = table_[byte];
-    if (defined && written > 0 && written <= kMaxUtf8PerByte) {
-      std::memcpy(entry.bytes.data(), output, written);
-      entry.length = static_cast<std::uint8_t>(written);
-    } else {
-      entry.length = EncodeSmall(byte, entry.bytes);
-    }
+    entry.length = EncodeUtf8(usable ? point : byte, entry.bytes);
   }
-  iconv_close(converter);
   asciiIsIdentity_ = true;
   for (unsigned byte = 0; byte < 0x80; ++byte) {
     if (table_[byte].length != 1 || static_cast<unsigned char>(table_[byte].bytes[0]) != byte) {
@@ -93,70 +89,70 @@ const CodePageDecoder* CodePageDecoder::For(int codePage) {
   const CodePageDecoder* decoder = nullptr;
   switch (codePage) {
     case 437:
-      decoder = &Decoder<437>("CP437");
+      decoder = &Decoder<437>();
       break;
     case 737:
-      decoder = &Decoder<737>("CP737");
+      decoder = &Decoder<737>();
       break;
     case 850:
-      decoder = &Decoder<850>("CP850");
+      decoder = &Decoder<850>();
       break;
     case 852:
-      decoder = &Decoder<852>("CP852");
+      decoder = &Decoder<852>();
       break;
     case 857:
-      decoder = &Decoder<857>("CP857");
+      decoder = &Decoder<857>();
       break;
     case 860:
-      decoder = &Decoder<860>("CP860");
+      decoder = &Decoder<860>();
       break;
     case 861:
-      decoder = &Decoder<861>("CP861");
+      decoder = &Decoder<861>();
       break;
     case 863:
-      decoder = &Decoder<863>("CP863");
+      decoder = &Decoder<863>();
       break;
     case 865:
-      decoder = &Decoder<865>("CP865");
+      decoder = &Decoder<865>();
       break;
     case 866:
-      decoder = &Decoder<866>("CP866");
+      decoder = &Decoder<866>();
       break;
     case 874:
-      decoder = &Decoder<874>("CP874");
+      decoder = &Decoder<874>();
       break;
     case 1250:
-      decoder = &Decoder<1250>("CP1250");
+      decoder = &Decoder<1250>();
       break;
     case 1251:
-      decoder = &Decoder<1251>("CP1251");
+      decoder = &Decoder<1251>();
       break;
     case 1252:
-      decoder = &Decoder<1252>("CP1252");
+      decoder = &Decoder<1252>();
       break;
     case 1253:
-      decoder = &Decoder<1253>("CP1253");
+      decoder = &Decoder<1253>();
       break;
     case 1254:
-      decoder = &Decoder<1254>("CP1254");
+      decoder = &Decoder<1254>();
       break;
     case 1255:
-      decoder = &Decoder<1255>("CP1255");
+      decoder = &Decoder<1255>();
       break;
     case 1256:
-      decoder = &Decoder<1256>("CP1256");
+      decoder = &Decoder<1256>();
       break;
     case 1257:
-      decoder = &Decoder<1257>("CP1257");
+      decoder = &Decoder<1257>();
       break;
     case 10000:
-      decoder = &Decoder<10000>("MACINTOSH");
+      decoder = &Decoder<10000>();
       break;
     case 10007:
-      decoder = &Decoder<10007>("MAC-CYRILLIC");
+      decoder = &Decoder<10007>();
       break;
     case 10029:
-      decoder = &Decoder<10029>("MAC-CENTRALEUROPE");
+      decoder = &Decoder<10029>();
       break;
     default:
       return nullptr;

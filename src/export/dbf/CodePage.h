@@ -16,7 +16,7 @@ namespace dbf {
 int CodePageForDriver(std::uint8_t driver);
 
 // The UTF-8 text of each of the 256 bytes of one single-byte code page, built once per process
-// from iconv. Decoding never fails: a byte the code page leaves undefined becomes the code point
+// from the system's conversion (platform::SingleByteCodePage). Decoding never fails: a byte the code page leaves undefined becomes the code point
 // of the same value, as Windows does for the five holes of 1252 (0x81 is U+0081 and so on).
 class CodePageDecoder {
  public:
@@ -34,9 +34,9 @@ class CodePageDecoder {
   // Whether bytes 0x00-0x7F decode to themselves, so that ASCII text needs no decoding.
   bool AsciiIsIdentity() const { return asciiIsIdentity_; }
 
-  // Builds the table of the page iconv knows as `iconvName`; For() builds each page once.
-  explicit CodePageDecoder(const char* iconvName);
-  // Whether iconv knew the page.
+  // Builds the table of `codePage`; For() builds each page once.
+  explicit CodePageDecoder(int codePage);
+  // Whether the system knew the page.
   bool Available() const { return available_; }
 
  private:

@@ -2,6 +2,8 @@
 // The sentences of the dBase reader's errors.
 #include "export/dbf/DbfError.h"
 
+#include "base/ErrorText.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,50 +14,7 @@ namespace dbf {
 DbfError::DbfError(Kind kind, std::string path, const std::string& message, std::optional<std::uint64_t> offset)
     : std::runtime_error(message), kind_(kind), path_(std::move(path)), offset_(offset) {}
 
-std::string SystemErrorText(int error) {
-  // The same words as the C library's Spanish catalogue, so that the message does not depend on
-  // the locale the program happens to run under.
-  switch (error) {
-    case ENOENT:
-      return "No existe el fichero o el directorio";
-    case EACCES:
-      return "Permiso denegado";
-    case EPERM:
-      return "Operación no permitida";
-    case EISDIR:
-      return "Es un directorio";
-    case ENOTDIR:
-      return "No es un directorio";
-    case ELOOP:
-      return "Demasiados niveles de enlaces simbólicos";
-    case ENAMETOOLONG:
-      return "Nombre de fichero demasiado largo";
-    case EMFILE:
-      return "Demasiados ficheros abiertos";
-    case ENFILE:
-      return "Demasiados ficheros abiertos en el sistema";
-    case EIO:
-      return "Error de entrada/salida";
-    case ENOMEM:
-      return "No se pudo asignar memoria";
-    case ENXIO:
-      return "No existe el dispositivo o la dirección";
-    case ENODEV:
-      return "No existe el dispositivo";
-    case EOVERFLOW:
-      return "Valor demasiado grande para el tipo de datos definido";
-    case EBUSY:
-      return "Dispositivo o recurso ocupado";
-    case EAGAIN:
-      return "Recurso no disponible temporalmente";
-    default:
-      break;
-  }
-  if (const char* text = strerrordesc_np(error)) return text;
-  return "error " + std::to_string(error);
-}
-
-DbfError DbfError::OpenFailed(const std::string& table, int error) { return OpenFailed(table, SystemErrorText(error)); }
+DbfError DbfError::OpenFailed(const std::string& table, int error) { return OpenFailed(table, educa::SystemErrorText(error)); }
 
 DbfError DbfError::OpenFailed(const std::string& table, std::string_view reason) {
   return DbfError(Kind::OpenFailed, table, "No se puede abrir la tabla " + table + ": " + std::string(reason));
@@ -74,7 +33,7 @@ DbfError DbfError::MemoMissing(const std::string& table, std::string_view column
   if (error == ENOENT) {
     message += ": falta su archivo de memo " + memo;
   } else {
-    message += ": no se puede abrir su archivo de memo " + memo + ": " + SystemErrorText(error);
+    message += ": no se puede abrir su archivo de memo " + memo + ": " + educa::SystemErrorText(error);
   }
   return DbfError(Kind::MemoMissing, memo, message);
 }

@@ -53,8 +53,4 @@ class DbfError : public std::runtime_error {
   std::optional<std::uint64_t> offset_;
 };
 
-// The system's description of `error`: Spanish for the causes a user meets when opening a
-// file, the system's own text for the rest.
-std::string SystemErrorText(int error);
-
 }  // namespace dbf

@@ -2,8 +2,8 @@
 // The table's header, checked against the file, and the readings of each column kind.
 #include "export/dbf/DbfFile.h"
 
-#include "export/Ascii.h"
-#include "export/CheckedCast.h"
+#include "base/Ascii.h"
+#include "base/CheckedCast.h"
 #include "export/dbf/CodePage.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "export/dbf/DbfError.h"
-#include "export/dbf/MappedFile.h"
+#include "platform/MappedFile.h"
 #include "export/dbf/MemoFile.h"
 
 #include <cstddef>

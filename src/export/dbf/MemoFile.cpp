@@ -2,7 +2,7 @@
 // Reading memo blocks from .DBT and .FPT files, every pointer and length checked against the file.
 #include "export/dbf/MemoFile.h"
 
-#include "export/CheckedCast.h"
+#include "base/CheckedCast.h"
 #include "export/dbf/DbfError.h"
 
 #include <algorithm>

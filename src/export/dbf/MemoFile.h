@@ -2,7 +2,7 @@
 // The memo file beside a table (.DBT or .FPT): the text a record's memo pointer leads to.
 #pragma once
 
-#include "export/dbf/MappedFile.h"
+#include "platform/MappedFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,9 @@
 #include <string_view>
 
 namespace dbf {
+
+// The bytes of a table or memo file, read-only, as the platform layer maps them.
+using MappedFile = platform::MappedFile;
 
 enum class MemoFormat {
   DBase,   // .DBT: dBase III blocks of 512 ended by 0x1A, or dBase IV blocks FF FF 08 00 + length

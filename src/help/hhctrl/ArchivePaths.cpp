@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "help/hhctrl/ArchivePaths.h"
 
-#include "export/Ascii.h"
+#include "base/Ascii.h"
 
 namespace hhctrl {
 

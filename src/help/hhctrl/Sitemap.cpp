@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "help/hhctrl/Sitemap.h"
 
-#include "export/Ascii.h"
+#include "base/Ascii.h"
 #include "help/hhctrl/Text.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The narrowing of file integers: values that do not fit are errors, never wrapped.
-#include "export/CheckedCast.h"
+#include "base/CheckedCast.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // Saving the exchange document: real files in a real folder, each file read back by pugixml.
 #include "export/ExchangeDocument.h"
 
+#include "base/ErrorText.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -40,7 +42,7 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 std::string Expected(const std::string& path, int error) {
-  return "No se puede escribir el archivo " + path + ": " + std::strerror(error);
+  return "No se puede escribir el archivo " + path + ": " + educa::SystemErrorText(error);
 }
 
 // The values the sample rows carry, and what a parser gives back for each.

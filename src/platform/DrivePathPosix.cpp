@@ -2,7 +2,7 @@
 // Windows paths on a POSIX system: drive letters, backslashes and file names that ignore case.
 #include "platform/DrivePath.h"
 
-#include "export/Ascii.h"
+#include "base/Ascii.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Libraries loaded while the program runs, on POSIX: through QtCore.
 #include "platform/Module.h"
 
 #include "platform/ProgramFolder.h"

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Read-only memory mapping of a file: opened O_RDONLY, never written, unmapped on destruction.
-#include "export/dbf/MappedFile.h"
+// Read-only memory mapping of a file on POSIX: opened O_RDONLY, never written, unmapped on
+// destruction.
+#include "platform/MappedFile.h"
 
-#include "export/CheckedCast.h"
+#include "base/CheckedCast.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace dbf {
+namespace platform {
 
 namespace {
 
@@ -94,30 +95,6 @@ MappedFile::Result MappedFile::Map(const std::string& path) {
   return result;
 }
 
-MappedFile MappedFile::Copy(std::span<const std::uint8_t> bytes) {
-  MappedFile file;
-  file.copy_.assign(bytes.begin(), bytes.end());
-  file.data_ = file.copy_.data();
-  file.size_ = file.copy_.size();
-  return file;
-}
-
-MappedFile::MappedFile(MappedFile&& other) noexcept { *this = std::move(other); }
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-  if (this != &other) {
-    Release();
-    // A moved vector keeps its buffer, so data_ stays valid for copied bytes too.
-    copy_ = std::move(other.copy_);
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    mapping_ = std::exchange(other.mapping_, nullptr);
-    other.copy_.clear();
-  }
-  return *this;
-}
-
-MappedFile::~MappedFile() { Release(); }
 
 void MappedFile::Release() noexcept {
   if (mapping_ != nullptr) ::munmap(mapping_, size_);
@@ -134,4 +111,4 @@ void MappedFile::ForgetBefore(std::size_t offset) const {
   if (length > 0) ::madvise(mapping_, length, MADV_DONTNEED);
 }
 
-}  // namespace dbf
+}  // namespace platform

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Where the running program lies: the folder that holds its tables, help and host result file.
+// Where the running program lies, on POSIX.
 #include "platform/ProgramFolder.h"
 
 #include <filesystem>

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-namespace dbf {
+namespace platform {
 
 class MappedFile {
  public:
   // What became of an attempt to map a file: `error` is an errno value (EISDIR for a folder),
-  // or 0 when the file was mapped; `notRegularFile` marks a device, FIFO or socket.
+  // or 0 when the file was mapped; `notRegularFile` marks a device, FIFO or socket. The
+  // Windows edition reports its system errors as the errno values of the same causes.
   struct Result;
 
   MappedFile() = default;
@@ -39,7 +40,7 @@ class MappedFile {
 
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
-  void* mapping_ = nullptr;         // the mmap region, when the bytes are a file's
+  void* mapping_ = nullptr;         // the mapped view, when the bytes are a file's
   std::vector<std::uint8_t> copy_;  // the bytes, when they were handed over
 };
 
@@ -49,4 +50,4 @@ struct MappedFile::Result {
   bool notRegularFile = false;
 };
 
-}  // namespace dbf
+}  // namespace platform

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The user's formats for numbers, dates and times, read from the locale.
+// The user's formats for numbers, dates and times on POSIX, read from the locale through QtCore.
 #include "platform/RegionalSettings.h"
 
 #include <QLocale>

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Paths on Windows are used as they stand: drive letters and file names are the system's own.
+#include "platform/DrivePath.h"
+
+#include "base/Ascii.h"
+
+namespace platform {
+
+std::string DriveFolder(char letter) { return std::string(1, educa::AsciiLower(letter)) + ":\\"; }
+
+std::string MapDrivePath(std::string_view path) { return std::string(path); }
+
+std::string ResolveFile(std::string_view folder, std::string_view name) {
+  // The system matches names without regard to case by itself.
+  std::string path(folder);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';
+  path += name;
+  return path;
+}
+
+}  // namespace platform

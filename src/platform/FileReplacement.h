@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Writing a file as a whole: the new bytes replace the old file only once all of them are on
+// disk, so that a failure at any point leaves the old file, or no file, as it was.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// The replacement of one file. The bytes go to a temporary file in the target's folder (so
+// that the last step is a rename on one file system); Commit flushes it to disk and renames it
+// over the target; a replacement that is not committed removes its temporary file. Every
+// failure throws educa::SystemError with the errno value of its cause.
+//
+// The same rules on both systems:
+//   - A new file gets the permissions an ordinarily created file gets.
+//   - An existing file is replaced without a question, keeping its permissions (mode bits,
+//     and owner and group where the system allows, on POSIX; attributes and security on
+//     Windows).
+//   - A folder is refused (EISDIR). A read-only file is refused (EACCES): on Windows the
+//     read-only attribute, on POSIX a file nobody has a write bit for (for root too, as the
+//     attribute stops everybody on Windows) or one the user may not write.
+//   - Through a symbolic link the file it points to is replaced (created when the link
+//     dangles) and the link stays.
+//   - On POSIX an existing target that is neither a regular file nor a folder (a device, a
+//     named pipe) cannot be replaced: the bytes are written into it instead.
+class FileReplacement {
+ public:
+  // How the written bytes travel to the disk before Commit.
+  enum class Writeback {
+    Unasked,  // by the system's own schedule
+    Early,    // asked for every few megabytes, so that the disk works while the rest is formed
+  };
+
+  // Starts replacing the file at `path`: checks the target and creates the temporary file.
+  explicit FileReplacement(const std::string& path, Writeback writeback = Writeback::Unasked);
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  // Removes the temporary file unless Commit completed.
+  ~FileReplacement();
+
+  // Appends `size` bytes to the new content.
+  void Write(const char* bytes, std::size_t size);
+
+  // Flushes the new content to disk and puts it in the target's place.
+  void Commit();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the Win32 sources of the platform layer share: text between the ANSI code page and
+// UTF-16, and system errors as the errno values the layers above understand.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace platform::win32 {
+
+// ANSI text (the program's paths, as the command line and the dialogs give them) in UTF-16.
+std::wstring Wide(std::string_view ansi);
+
+// UTF-16 text (what the system reports) in UTF-8, the text of the document and the messages.
+std::string Utf8(std::wstring_view wide);
+
+// The errno value of the same cause as the system error `code` (GetLastError).
+int ErrnoOf(DWORD code);
+
+// The errno value of the calling thread's last system error.
+inline int LastErrno() { return ErrnoOf(::GetLastError()); }
+
+}  // namespace platform::win32
