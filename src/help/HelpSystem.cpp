@@ -152,11 +152,11 @@ bool HelpManager::RawHelpCommand(WindowHandle window, const std::string& helpFil
                                  std::intptr_t data) {
   NoteHelpFile(helpFile);
   switch (command) {
-    case HELP_CONTENTS:
+    case kHelpContents:
       return ContentsHelp();
-    case HELP_CONTEXT:
+    case kHelpContext:
       return ContextHelp(static_cast<std::int32_t>(data), helpFile);
-    case HELP_QUIT:
+    case kHelpQuit:
       for (const auto& entry : Snapshot(viewers_)) entry.viewer->CloseHelpWindows();
       return true;
     default:

@@ -87,10 +87,11 @@ Ref<To> Query(const Ref<From>& from) {
 using WindowHandle = std::uintptr_t;
 using StringList = std::vector<std::string>;
 
-// Help commands of the raw entry point.
-inline constexpr unsigned HELP_CONTEXT = 1;
-inline constexpr unsigned HELP_QUIT = 2;
-inline constexpr unsigned HELP_CONTENTS = 3;
+// Help commands of the raw entry point: the WinHelp commands HELP_CONTEXT, HELP_QUIT and
+// HELP_CONTENTS, under names of their own so that they never meet <windows.h>'s macros.
+inline constexpr unsigned kHelpContext = 1;
+inline constexpr unsigned kHelpQuit = 2;
+inline constexpr unsigned kHelpContents = 3;
 
 // What every help viewer offers the manager.
 class ICustomHelpViewer : public virtual IInterface {

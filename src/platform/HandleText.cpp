@@ -9,6 +9,10 @@ namespace platform {
 ConversionError::ConversionError(const std::string& text)
     : std::runtime_error("'" + text + "' no es un valor entero válido") {}
 
+HostWindowMissing::HostWindowMissing(const std::string& handleText)
+    : std::runtime_error("No existe la ventana de Plenhora con identificador " + handleText +
+                         "; el programa no se puede integrar en ella") {}
+
 std::uint32_t HandleFromText(std::string_view digits) {
   const auto fail = [&]() -> ConversionError { return ConversionError("$" + std::string(digits)); };
   if (digits.empty()) throw fail();

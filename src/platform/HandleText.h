@@ -15,6 +15,12 @@ class ConversionError : public std::runtime_error {
   explicit ConversionError(const std::string& text);
 };
 
+// The handle names no window; what() is the message the user sees.
+class HostWindowMissing : public std::runtime_error {
+ public:
+  explicit HostWindowMissing(const std::string& handleText);
+};
+
 // Reads the handle text "$" + `digits` as a 32-bit hexadecimal number. Only the digits 0-9,
 // A-F and a-f are allowed, at least one, with any number of leading zeros and at most eight
 // significant digits. The 32 bits are the handle as they stand. Anything else throws

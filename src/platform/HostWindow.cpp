@@ -11,10 +11,6 @@
 
 namespace platform {
 
-HostWindowMissing::HostWindowMissing(const std::string& handleText)
-    : std::runtime_error("No existe la ventana de Plenhora con identificador " + handleText +
-                         "; el programa no se puede integrar en ella") {}
-
 namespace {
 
 xcb_connection_t* Connection() {

@@ -2,6 +2,8 @@
 // The host's window that the program docks into, named by its native handle.
 #pragma once
 
+#include "platform/HandleText.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QWindow>
@@ -11,12 +13,6 @@
 #include <string>
 
 namespace platform {
-
-// The handle names no window; what() is the message the user sees.
-class HostWindowMissing : public std::runtime_error {
- public:
-  explicit HostWindowMissing(const std::string& handleText);
-};
 
 // One window of another process, as a parent for ours. Docking into a window of another
 // process needs X11; other display servers (Wayland) cannot parent to a foreign window.

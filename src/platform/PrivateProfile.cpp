@@ -147,7 +147,7 @@ std::string UpdateProfileText(std::string_view text, std::string_view section,
   return out;
 }
 
-void WritePrivateProfileString(const std::string& path, std::string_view section,
+void WriteProfileValue(const std::string& path, std::string_view section,
                                std::string_view key, std::string_view value) {
   MappedFile::Result old = MappedFile::Map(path);
   // A device, a pipe or a folder in the file's place is refused at once: nothing is read from

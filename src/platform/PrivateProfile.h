@@ -23,11 +23,12 @@ std::string UpdateProfileText(std::string_view text, std::string_view section,
                               std::string_view key, std::string_view value);
 
 // Sets `key` of `section` to `value` in the ini file at `path`, creating the file when it is
-// missing. The new text replaces the file as a whole by the rules of FileReplacement (its
+// missing, as the system's WritePrivateProfileString does (a name of its own here: on Windows
+// <windows.h> makes that name a macro). The new text replaces the file as a whole by the rules of FileReplacement (its
 // permissions kept), so a failure never leaves a half-written file. A read-only file, a
 // folder that cannot take the new file, or a folder, device or pipe in the file's place
 // throws ProfileWriteError.
-void WritePrivateProfileString(const std::string& path, std::string_view section,
+void WriteProfileValue(const std::string& path, std::string_view section,
                                std::string_view key, std::string_view value);
 
 }  // namespace platform

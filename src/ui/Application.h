@@ -16,9 +16,9 @@
 namespace ui {
 
 // Help commands of the application's help entry point.
-using help::HELP_CONTENTS;
-using help::HELP_CONTEXT;
-using help::HELP_QUIT;
+using help::kHelpContents;
+using help::kHelpContext;
+using help::kHelpQuit;
 
 class Application : public QApplication {
   Q_OBJECT

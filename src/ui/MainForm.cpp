@@ -48,7 +48,7 @@ constexpr int kClientHeight = 266;
 constexpr int kDialogFrame = 3;
 constexpr int kCaptionHeight = 23;
 
-constexpr char kHelpContext[] = "HelpContext";
+constexpr char kHelpContextProperty[] = "HelpContext";
 
 // The first of `families` installed here, or the desktop's sans serif when none is. On Linux
 // the metric twins stand in for the Windows faces: Liberation Sans has Arial's widths.
@@ -95,7 +95,7 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent, Qt::Window) {
                  Qt::WindowCloseButtonHint);
   setFixedSize(Scaled(kClientWidth), Scaled(kClientHeight));
   setFont(windowFont);
-  setProperty(kHelpContext, 1);
+  setProperty(kHelpContextProperty, 1);
   setAutoFillBackground(true);
   QPalette colours = palette();
   colours.setColor(QPalette::Window, colours.color(QPalette::Button));
@@ -106,7 +106,7 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* widget = new GradientPanel(QColor(top), QColor(middle), QColor(bottom), QColor(own), this);
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(bounds);
-    widget->setProperty(kHelpContext, 1);
+    widget->setProperty(kHelpContextProperty, 1);
     return widget;
   };
   const auto label = [&](const char* name, QWidget* owner, const QString& caption, QFont font) {
@@ -121,7 +121,7 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* widget = new QPushButton(caption, owner);
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(bounds);
-    widget->setProperty(kHelpContext, 1);
+    widget->setProperty(kHelpContextProperty, 1);
     widget->setFocusPolicy(Qt::StrongFocus);
     // Enter presses whichever button holds the focus.
     widget->setAutoDefault(true);
@@ -257,7 +257,7 @@ void TMForm::ShowMessage(const QString& text) { App()->ShowMessageBox(QMessageBo
 void TMForm::FormClose() {
   if (LaunchParamCount != 2) return;
   const std::string path = platform::ProgramFolder() + "Plenhora.ini";
-  platform::WritePrivateProfileString(path, "Transformadores", "Transformado",
+  platform::WriteProfileValue(path, "Transformadores", "Transformado",
                                       std::to_string(TransformResult));
 }
 
@@ -270,7 +270,7 @@ void TMForm::FormShow() {
 
 void TMForm::Button1Click() {
   App()->SetHelpFile(QStringLiteral("EDUCA.chm"));
-  App()->HelpCommand(HELP_CONTENTS, 0);
+  App()->HelpCommand(kHelpContents, 0);
 }
 
 // --- window mechanics -----------------------------------------------------------------------
@@ -344,7 +344,7 @@ void TMForm::HostGone() {
 void TMForm::HelpOnFocusedControl() {
   // The help context of the focused control or of the nearest of its parents that has one.
   for (QWidget* widget = focusWidget() ? focusWidget() : this; widget; widget = widget->parentWidget()) {
-    if (const int context = widget->property(kHelpContext).toInt(); context != 0) {
+    if (const int context = widget->property(kHelpContextProperty).toInt(); context != 0) {
       App()->HelpContext(context);
       return;
     }

@@ -28,7 +28,7 @@ class HelpDisplayTest : public QObject {
     help::SetCurrentHelpFileSource([] { return std::string("EDUCA.chm"); });
   }
   void cleanup() {
-    help::GetHelpSystem()->RawHelpCommand(0, "", help::HELP_QUIT, 0);
+    help::GetHelpSystem()->RawHelpCommand(0, "", help::kHelpQuit, 0);
     QTRY_VERIFY(HelpWindows().isEmpty());
     help::SetCurrentHelpFileSource(nullptr);
   }
@@ -39,7 +39,7 @@ class HelpDisplayTest : public QObject {
   }
 
   void contentsOpenOneHelpWindowOnTheMainPage() {
-    QVERIFY(help::GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", help::HELP_CONTENTS, 0));
+    QVERIFY(help::GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", help::kHelpContents, 0));
     QTRY_COMPARE(HelpWindows().size(), 1);
     QVERIFY2(HelpWindows().front()->windowTitle().startsWith(
                  QStringLiteral("TransVeloraEDUCA: el horario de Plenhora para EDUCA")),
@@ -57,9 +57,9 @@ class HelpDisplayTest : public QObject {
   }
 
   void quitClosesEveryHelpWindow() {
-    help::GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", help::HELP_CONTENTS, 0);
+    help::GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", help::kHelpContents, 0);
     QTRY_COMPARE(HelpWindows().size(), 1);
-    QVERIFY(help::GetHelpSystem()->RawHelpCommand(0, "", help::HELP_QUIT, 0));
+    QVERIFY(help::GetHelpSystem()->RawHelpCommand(0, "", help::kHelpQuit, 0));
     QTRY_VERIFY(HelpWindows().isEmpty());
   }
 };

@@ -119,7 +119,7 @@ TEST_F(Routing, SelectorChoosesAmongTheSortedNamesOfViewersWithContents) {
   Add({.name = "alfa"});
   Ref<FixedSelector> selector(new FixedSelector(1));
   manager->SetSelector(selector);
-  EXPECT_TRUE(manager->RawHelpCommand(0, "", HELP_CONTENTS, 0));
+  EXPECT_TRUE(manager->RawHelpCommand(0, "", kHelpContents, 0));
   EXPECT_EQ(selector->shown, (StringList{"", "alfa", "Zeta"}));
   EXPECT_EQ(*log, Log{"alfa: contents"});
 }
@@ -136,7 +136,7 @@ TEST_F(Routing, ContextGoesToTheFirstExtendedViewerThatHandlesIt) {
   Add({.name = "no"});
   Add({.name = "first", .context = true});
   Add({.name = "second", .context = true});
-  EXPECT_TRUE(manager->RawHelpCommand(0, "EDUCA.chm", HELP_CONTEXT, 7));
+  EXPECT_TRUE(manager->RawHelpCommand(0, "EDUCA.chm", kHelpContext, 7));
   EXPECT_EQ(*log, Log{"first: context 7 EDUCA.chm"});
   EXPECT_EQ(manager->ManagerHelpFile(), "EDUCA.chm");
 }
@@ -175,7 +175,7 @@ TEST_F(Routing, HelpFileStaysUntilAnotherRequestNamesOne) {
   Add({.name = "a", .context = true});
   manager->ContextHelp(1, "uno.chm");
   manager->ContextHelp(1, "");
-  manager->RawHelpCommand(0, "", HELP_CONTENTS, 0);
+  manager->RawHelpCommand(0, "", kHelpContents, 0);
   EXPECT_EQ(manager->ManagerHelpFile(), "uno.chm");
   manager->TopicHelp("t", "dos.chm");
   EXPECT_EQ(manager->ManagerHelpFile(), "dos.chm");
@@ -184,7 +184,7 @@ TEST_F(Routing, HelpFileStaysUntilAnotherRequestNamesOne) {
 TEST_F(Routing, QuitClosesTheWindowsOfEveryViewer) {
   Add({.name = "a"});
   Add({.name = "b"});
-  EXPECT_TRUE(manager->RawHelpCommand(0, "", HELP_QUIT, 0));
+  EXPECT_TRUE(manager->RawHelpCommand(0, "", kHelpQuit, 0));
   EXPECT_EQ(*log, (Log{"a: close", "b: close"}));
 }
 

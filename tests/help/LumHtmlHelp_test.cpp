@@ -141,7 +141,7 @@ TEST_F(ProgramHelp, ViewerRegisteredSecondAsSelectorWithTheTesterInstalled) {
 
 // The two requests of the main window: each makes exactly one call of the display.
 TEST_F(ProgramHelp, HelpButtonOpensTheContentsOfTheFileInTheProgramFolder) {
-  EXPECT_TRUE(GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", HELP_CONTENTS, 0));
+  EXPECT_TRUE(GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", kHelpContents, 0));
   EXPECT_EQ(RecordedCalls(), Calls{"1 " + InFolder("EDUCA.chm") + " 0 0"});
 }
 
@@ -151,13 +151,13 @@ TEST_F(ProgramHelp, F1OpensContextOne) {
 }
 
 TEST_F(ProgramHelp, KeywordTopicAndQuitReachTheDisplay) {
-  GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", HELP_CONTENTS, 0);  // the manager's file
+  GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", kHelpContents, 0);  // the manager's file
   ClearRecordedCalls();
   EXPECT_TRUE(GetHelpSystem()->KeywordHelp("LumHtmlHelp:  Horarios ", ""));
   EXPECT_TRUE(GetHelpSystem()->TopicHelp("intro", ""));
   EXPECT_TRUE(GetHelpSystem()->TopicHelp("Intro.HTML", ""));
   EXPECT_TRUE(GetHelpSystem()->TopicHelp("notes.txt", ""));
-  EXPECT_TRUE(GetHelpSystem()->RawHelpCommand(0, "", HELP_QUIT, 0));
+  EXPECT_TRUE(GetHelpSystem()->RawHelpCommand(0, "", kHelpQuit, 0));
   const std::string file = InFolder("EDUCA.chm");
   EXPECT_EQ(RecordedCalls(), (Calls{"2 " + file + " Horarios 0", "0 " + file + "::/intro.htm 0 0",
                                     "0 " + file + "::/Intro.HTML 0 0", "0 " + file + "::/notes.txt.htm 0 0",
@@ -165,7 +165,7 @@ TEST_F(ProgramHelp, KeywordTopicAndQuitReachTheDisplay) {
 }
 
 TEST_F(ProgramHelp, ContextIsClaimedByTheNameInTheRequestNotTheManagersFile) {
-  GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", HELP_CONTENTS, 0);
+  GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", kHelpContents, 0);
   ClearRecordedCalls();
   EXPECT_FALSE(HtmlHelpViewer->HandlesContext(1, ""));
   EXPECT_FALSE(GetHelpSystem()->ContextHelp(1, ""));

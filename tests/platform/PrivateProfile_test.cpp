@@ -109,7 +109,7 @@ class ProfileFile : public testing::Test {
   }
   void ExpectUnableToWrite(const std::string& path) {
     try {
-      platform::WritePrivateProfileString(path, "Transformadores", "Transformado", "1");
+      platform::WriteProfileValue(path, "Transformadores", "Transformado", "1");
       FAIL() << "wrote " << path;
     } catch (const platform::ProfileWriteError& error) {
       EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
@@ -121,7 +121,7 @@ class ProfileFile : public testing::Test {
 };
 
 TEST_F(ProfileFile, MissingFileIsCreatedWithTwoLines) {
-  platform::WritePrivateProfileString(path_, "Transformadores", "Transformado", "0");
+  platform::WriteProfileValue(path_, "Transformadores", "Transformado", "0");
   EXPECT_EQ(Read(path_), "[Transformadores]\r\nTransformado=0\r\n");
   EXPECT_EQ(Entries(), 1u);
 }
@@ -129,7 +129,7 @@ TEST_F(ProfileFile, MissingFileIsCreatedWithTwoLines) {
 TEST_F(ProfileFile, ExistingFileKeepsItsOtherLinesAndItsPermissions) {
   Write(path_, "[General]\nRuta=/srv/plen\n[Transformadores]\nTransformado=0\n");
   fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  platform::WritePrivateProfileString(path_, "Transformadores", "Transformado", "1");
+  platform::WriteProfileValue(path_, "Transformadores", "Transformado", "1");
   EXPECT_EQ(Read(path_), "[General]\nRuta=/srv/plen\n[Transformadores]\nTransformado=1\n");
   EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -157,7 +157,7 @@ TEST_F(ProfileFile, LinkedFileIsUpdatedWhereItLies) {
   const fs::path real = folder_ / "real.ini";
   Write(real, "[Transformadores]\nTransformado=0\n");
   fs::create_symlink(real, path_);
-  platform::WritePrivateProfileString(path_, "Transformadores", "Transformado", "1");
+  platform::WriteProfileValue(path_, "Transformadores", "Transformado", "1");
   EXPECT_TRUE(fs::is_symlink(path_));
   EXPECT_EQ(Read(real), "[Transformadores]\nTransformado=1\n");
 }

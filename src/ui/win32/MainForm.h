@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's one window in the Windows edition: the export's accept button, "Salir", help
+// and the host hand-off, built from standard controls.
+#pragma once
+
+#include "export/ExportRun.h"
+#include "platform/Win32.h"
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace ui {
+
+// State shared between the window's handlers, for the life of the process.
+extern int LaunchParamCount;        // 2 in hosted mode, otherwise 0
+extern int TransformResult;         // 1 once an export run has completed, else 0
+extern std::string OutputFileName;  // the exchange document's path (ANSI), once chosen
+// The last run's document, kept until the next run replaces it.
+extern std::unique_ptr<exchange::ExchangeDocument> Document;
+
+// The window classes, and the identifiers of the controls (GetDlgCtrlID), by which automation
+// and test hosts find the window and its parts. Buttons are class "BUTTON", labels "STATIC",
+// the gradient panels "TDraw3D".
+inline constexpr wchar_t kFormClass[] = L"TMForm";
+enum ControlId : int {
+  kDraw3D1Id = 1001,  // bottom panel
+  kDraw3D2Id = 1002,  // left panel, hidden
+  kDraw3D3Id = 1003,  // top panel
+  kBImportarId = 1101,  // "Aceptar", on the top panel
+  kBCloseId = 1102,     // "&Salir", on the bottom panel
+  kButton1Id = 1103,    // "F1 AYUDA", on the bottom panel
+  kBExportarId = 1104,  // "Aceptar", on the hidden panel
+  kLabel1Id = 1201,     // the version, on the bottom panel
+  kLabel3Id = 1203,     // the reverse direction's title, on the hidden panel
+  kLabel4Id = 1204,     // the title, on the top panel
+};
+
+// The stored settings of a file dialog on the window.
+struct FileDialogSettings {
+  std::string title;
+  std::string filterDescription;
+  std::string filterPattern;
+  std::string defaultExt;
+  std::string fileName;  // the last confirmed path, offered again next time
+};
+
+class TMForm {
+ public:
+  // Makes the window's settings and fonts, then runs FormCreate under the default error
+  // display, as the creation of a window does. The system window comes with CreateHandle.
+  TMForm();
+  ~TMForm();
+  TMForm(const TMForm&) = delete;
+  TMForm& operator=(const TMForm&) = delete;
+
+  // The end of window creation: the system window and its controls come into being, inside
+  // the host's window when FormCreate docked it. Throws platform::HostWindowMissing when that window is
+  // gone.
+  void CreateHandle();
+
+  // Shows the window once: runs FormShow, then places the window and makes it visible with
+  // the focus on "Salir".
+  void Show();
+
+  // The message loop's filter: F1 asks for help, IsDialogMessage handles Tab, Enter and the
+  // mnemonics. Answers whether the message was handled.
+  bool PreTranslateMessage(MSG& message);
+
+  HWND Handle() const { return handle_; }
+  bool Docked() const { return host_ != nullptr; }
+
+  // The height of the window font's text, against which the layout (made for 13) is scaled.
+  int TextHeight() const { return textHeight_; }
+
+  // Asks the window to close, as "Salir" and the close box do: FormClose, then the end.
+  void Close();
+
+  // Components, in declaration order; the windows exist once CreateHandle has run.
+  HWND Draw3D1 = nullptr;
+  HWND Draw3D2 = nullptr;
+  HWND BExportar = nullptr;
+  HWND BClose = nullptr;
+  HWND Label3 = nullptr;
+  HWND Draw3D3 = nullptr;
+  HWND Label4 = nullptr;
+  HWND BImportar = nullptr;
+  FileDialogSettings OpenDialogXML;
+  HWND Label1 = nullptr;
+  HWND Button1 = nullptr;
+  FileDialogSettings SaveDialogXML;
+  // The six source tables: wwTableASIGT, wwTableNomAsg, wwTableProfesor, wwTableGrupos,
+  // wwTableAulas and wwTableSoluc.
+  educa::StoredTables Tables;
+
+  // The handlers.
+  void FormCreate();
+  void BImportarClick();
+  void FormClose();
+  void FormShow();
+  void Button1Click();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnCommand(int id, int code, HWND control);
+  void CreateComponents();
+  void SetParentWindow(std::uint32_t handle, const std::string& handleText);
+  void SetBorderStyleNone();
+  void PlaceOnScreen();
+  void FocusControl();
+  void HelpOnFocusedControl();
+  void HostGone();
+  bool AskOutputFile();
+  void ShowMessage(const std::string& text);
+  int Scaled(int value) const;
+  RECT Bounds(int left, int top, int width, int height) const;
+  SIZE FramedSize() const;
+
+  HWND handle_ = nullptr;
+  int textHeight_ = 13;
+  HFONT windowFont_ = nullptr;
+  HFONT titleFont_ = nullptr;
+  HFONT versionFont_ = nullptr;
+  bool hasParent_ = false;  // FormCreate named a host window (0 included)
+  std::uint32_t parentHandle_ = 0;
+  std::string parentHandleText_;
+  bool borderless_ = false;
+  HWND host_ = nullptr;       // the host window we live in, once docked
+  HWND lastFocus_ = nullptr;  // the control that held the focus last
+  bool shown_ = false;
+  bool closing_ = false;      // FormClose has let the window go
+  int exitCode_ = 0;
+};
+
+}  // namespace ui
