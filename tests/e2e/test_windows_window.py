@@ -1,0 +1,416 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The Windows edition as the Plenhora host and the school staff meet it: the real program under
+Wine on a real X server, started by a stand-in host window (tests/host/plenhora_host_win32.cpp)
+that docks it, drives its buttons and dialogs and reads its message boxes across the process
+boundary, as Plenhora and a user do.
+
+Each test copies the program into a folder of its own, since the host result file is written
+beside the program. The program's windows are found by its process id, never by title alone.
+"""
+import json
+import os
+import queue
+import re
+import shutil
+import signal
+import stat
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+WINE = os.environ.get("EDUCA_WINE", "/usr/lib/wine/wine64")
+PROGRAM = os.environ["EDUCA_WIN_PROGRAM"]
+HOST = os.environ["EDUCA_WIN_HOST"]
+LINUX_BIN = os.environ.get("EDUCA_LINUX_BIN")
+SCHOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "school", "base")
+TITLE = "Exportar datos horarios a EDUCA (Navarra)"
+CAPTION = "TransVeloraEDUCA"
+SAVE_TITLE = "Guardar Archivo XML"
+NEW_INI = b"[Transformadores]\r\nTransformado=0\r\n"
+# Numbers in the document follow the regional settings, which both editions take from LC_ALL
+# (Wine as the user's locale), with or without the system's locale files: a school's settings,
+# so that the decimal comma is compared too.
+SCHOOL_LOCALE = "es_ES.UTF-8"
+
+WS_CHILD = 0x40000000
+WS_CAPTION = 0x00C00000
+WS_THICKFRAME = 0x00040000
+WS_DLGFRAME = 0x00400000
+WS_BORDER = 0x00800000
+WS_MINIMIZEBOX = 0x00020000
+WS_MAXIMIZEBOX = 0x00010000
+
+
+def wait_for(predicate, what, timeout=30.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def windows_path(path):
+    """The path as a Windows program sees it: Wine's drive Z: is the root of the file system."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine_prefix():
+    return os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+
+
+def read_bitmap(path):
+    """A 24-bit BMP as rows of (red, green, blue), top row first."""
+    with open(path, "rb") as f:
+        data = f.read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    assert bits == 24, bits
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        start = offset + y * stride
+        row = data[start:start + width * 3]
+        rows.append([(row[x + 2], row[x + 1], row[x]) for x in range(0, width * 3, 3)])
+    return rows if height < 0 else rows[::-1]
+
+
+def press_key(window, key):
+    """A real key from the keyboard: the pointer clicks the window's top band, where no control
+    takes the focus, and the key goes through XTest to the window Wine then made active."""
+    left, top, _, _ = window["client"]
+    subprocess.run(["xdotool", "mousemove", str(left + 20), str(top + 100), "click", "1"],
+                   check=True, timeout=30)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", key], check=True, timeout=30)
+
+
+class WinHost:
+    """The stand-in host under Wine, with its report lines gathered as they come."""
+
+    def __init__(self, test, *arguments, destroy_after_dock=False, env=None):
+        options = ["--destroy-after-dock"] if destroy_after_dock else []
+        environment = dict(env or os.environ)
+        environment.setdefault("WINEDEBUG", "-all")
+        environment.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+        self.process = subprocess.Popen(
+            [WINE, HOST, *options, windows_path(test.program), *arguments],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            encoding="utf-8", start_new_session=True, env=environment)
+        test.addCleanup(self.close)
+        self.events = []
+        self.replies = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.host = self.event("host")
+
+    def _read(self):
+        for line in self.process.stdout:
+            report = json.loads(line)
+            if "event" in report:
+                self.events.append(report)
+            else:
+                self.replies.put(report)
+
+    def close(self):
+        try:
+            self.process.stdin.write("quit\n")
+            self.process.stdin.close()
+            self.process.wait(timeout=10)
+        except (OSError, ValueError, subprocess.TimeoutExpired):
+            pass
+        # The host and the program it started lead a session of their own.
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        self.process.stdout.close()
+
+    def ask(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        reply = self.replies.get(timeout=20)
+        assert "error" not in reply, (command, reply)
+        return reply
+
+    def event(self, name, timeout=30.0):
+        return wait_for(lambda: next((e for e in self.events if e["event"] == name), None),
+                        "the host to report '%s'" % name, timeout)
+
+    def has_event(self, name):
+        return any(e["event"] == name for e in self.events)
+
+    def exit_code(self, timeout=30.0):
+        return self.event("exited", timeout)["code"]
+
+    def windows(self):
+        """The program's windows: its top-level ones and those inside the host window."""
+        return self.ask("windows")["windows"]
+
+    def top_level(self, text, dialog=None):
+        """A visible window of the program with this text, not inside the host."""
+        for window in self.windows():
+            if (window["visible"] and window["text"] == text and window["parent"] != self.host["hwnd"]
+                    and (dialog is None or (window["class"] == "#32770") == dialog)):
+                return window
+        return None
+
+    def main_window(self):
+        return wait_for(lambda: self.top_level(TITLE, dialog=None), "the program's window")
+
+    def box(self):
+        """The program's message box on screen, or None."""
+        reply = self.ask("box")
+        return reply if "hwnd" in reply else None
+
+    def message_box(self):
+        """Waits for a message box of the program; gives its caption and text and answers it."""
+        box = wait_for(self.box, "a message box")
+        self.ask("answer %d" % box["hwnd"])
+        wait_for(lambda: (self.box() or {}).get("hwnd") != box["hwnd"], "the message box to close")
+        return box
+
+    def save_dialog(self):
+        return wait_for(lambda: self.top_level(SAVE_TITLE, dialog=True), "the save dialog")
+
+    def click(self, window, text):
+        self.ask("click %d %s" % (window["hwnd"], text))
+
+
+class Installed(unittest.TestCase):
+    """The program installed in a folder of its own, as a school installs it."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="educa-win-e2e-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.program = os.path.join(self.folder, "TransVeloraEDUCA.exe")
+        shutil.copy2(PROGRAM, self.program)
+        self.ini = os.path.join(self.folder, "Plenhora.ini")
+
+    def ini_bytes(self):
+        with open(self.ini, "rb") as f:
+            return f.read()
+
+    def install_school(self):
+        """The five tables beside the program, SOLUC in C:\\ptemp of the run's Wine prefix."""
+        for name in os.listdir(SCHOOL):
+            if name.upper().endswith(".DBF"):
+                shutil.copy(os.path.join(SCHOOL, name), self.folder)
+        ptemp = os.path.join(wine_prefix(), "drive_c", "ptemp")
+        os.makedirs(ptemp, exist_ok=True)
+        shutil.copy(os.path.join(SCHOOL, "drive_c", "ptemp", "SOLUC.DBF"), ptemp)
+        return ptemp
+
+    def assert_docked(self, host, docked):
+        """A borderless child of the host, placed by the centring rule in its client area."""
+        self.assertEqual(docked["parent"], host.host["hwnd"])
+        self.assertTrue(docked["style"] & WS_CHILD)
+        self.assertFalse(docked["style"] & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME | WS_BORDER),
+                         hex(docked["style"]))
+        width, height = host.host["framed"]
+        self.assertEqual((docked["width"], docked["height"]), (width, height),
+                         "keeps the outer size of the framed window")
+        screen_width, screen_height = host.host["screen"]
+        self.assertEqual((docked["x"], docked["y"]),
+                         (max(0, (screen_width - width) // 2), max(0, (screen_height - height) // 2)))
+
+    def assert_framed_standalone(self, host, window):
+        """A top-level window with its caption and frame, a client area of 620 x 266, centred."""
+        self.assertFalse(window["style"] & WS_CHILD)
+        self.assertEqual(window["style"] & WS_CAPTION, WS_CAPTION)
+        self.assertFalse(window["style"] & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
+                         "cannot be resized, minimised or maximised")
+        self.assertNotEqual(window["parent"], host.host["hwnd"])
+        left, top, right, bottom = window["client"]
+        self.assertEqual((right - left, bottom - top), (620, 266))
+        left, top, right, bottom = window["rect"]
+        screen_width, screen_height = host.host["screen"]
+        self.assertEqual((left, top), ((screen_width - (right - left)) // 2,
+                                       (screen_height - (bottom - top)) // 2))
+        self.assertFalse(host.has_event("docked"))
+
+
+class HostedMode(Installed):
+
+    def test_docks_without_frame_where_the_centring_rule_puts_it_and_reports_0_on_salir(self):
+        # Any action word but "importar" docks without a run; the handle may carry leading zeros.
+        for action, handle in (("mostrar", "{host}"), ("importar.", "{host}"), ("ver", "000000{host}")):
+            with self.subTest(action=action, handle=handle):
+                if os.path.exists(self.ini):
+                    os.remove(self.ini)
+                host = WinHost(self, action, handle)
+                docked = host.event("docked")
+                self.assert_docked(host, docked)
+                self.assertIsNone(host.top_level(SAVE_TITLE), "no automatic run")
+                self.assertFalse(os.path.exists(self.ini))
+                host.click(docked, "&Salir")
+                self.assertEqual(host.exit_code(), 0)
+                self.assertEqual(self.ini_bytes(), NEW_INI)
+                host.close()
+
+    def test_automatic_run_writes_the_linux_editions_document_and_reports_1(self):
+        ptemp = self.install_school()
+        host = WinHost(self, "IMPORTAR", "{host}", env=dict(os.environ, LC_ALL=SCHOOL_LOCALE))
+        dialog = host.save_dialog()
+        # The run starts while the window is shown, and the window is already the host's child.
+        self.assertIn(host.host["hwnd"], [w["parent"] for w in host.windows()])
+        # Typed without an extension: the dialog adds ".xml".
+        host.ask("file %d %s" % (dialog["hwnd"], windows_path(os.path.join(self.folder, "horario"))))
+        output = os.path.join(self.folder, "horario.xml")
+        box = host.message_box()
+        self.assertEqual((box["caption"], box["text"]), (CAPTION, "Proceso finalizado"))
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), b"[Transformadores]\r\nTransformado=1\r\n")
+        with open(output, "rb") as f:
+            written = f.read()
+        if not LINUX_BIN:
+            self.skipTest("EDUCA_LINUX_BIN is not set: no Linux edition to compare the document with")
+        reference = os.path.join(self.folder, "linux.xml")
+        done = subprocess.run([os.path.join(LINUX_BIN, "educa-export"), "--tables", self.folder,
+                               "--soluc-dir", ptemp, reference], capture_output=True, text=True,
+                              env=dict(os.environ, LC_ALL=SCHOOL_LOCALE), timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(reference, "rb") as f:
+            expected = f.read()
+        without_date = lambda document: re.sub(rb' fecha="[^"]*"', b"", document, count=1)
+        self.assertRegex(written[:300], rb'<SERVICIO autor="[^"]*" fecha="[^"]+"')
+        self.assertEqual(without_date(written), without_date(expected))
+
+    def test_automatic_run_without_a_file_name_reports_0(self):
+        self.install_school()
+        host = WinHost(self, "importar", "{host}")
+        host.ask("cancel %d" % host.save_dialog()["hwnd"])
+        box = host.message_box()
+        self.assertEqual((box["caption"], box["text"]), (CAPTION, "Debe indicar un Nombre de Archivo"))
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), NEW_INI)
+
+    def test_existing_result_file_keeps_its_other_lines(self):
+        with open(self.ini, "wb") as f:
+            f.write(b"; Plenhora\r\n[General]\r\nRuta=C:\\Plenhora\r\n"
+                    b"[Transformadores]\r\nTransformado=1\r\nOtro=x\r\n")
+        host = WinHost(self, "mostrar", "{host}")
+        host.click(host.event("docked"), "&Salir")
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), b"; Plenhora\r\n[General]\r\nRuta=C:\\Plenhora\r\n"
+                                           b"[Transformadores]\r\nTransformado=0\r\nOtro=x\r\n")
+
+    def test_read_only_result_file_keeps_the_window_open_until_it_can_be_written(self):
+        with open(self.ini, "wb") as f:
+            f.write(b"[Transformadores]\r\nTransformado=1\r\n")
+        os.chmod(self.ini, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+        host = WinHost(self, "mostrar", "{host}")
+        docked = host.event("docked")
+        host.click(docked, "&Salir")
+        box = host.message_box()
+        self.assertEqual((box["caption"], box["text"]),
+                         (CAPTION, "Unable to write to %s." % windows_path(self.ini)))
+        time.sleep(0.3)
+        self.assertFalse(host.has_event("exited"))
+        self.assertIn(docked["hwnd"], [w["hwnd"] for w in host.windows() if w["visible"]])
+        self.assertEqual(self.ini_bytes(), b"[Transformadores]\r\nTransformado=1\r\n")
+        os.chmod(self.ini, stat.S_IRUSR | stat.S_IWUSR)
+        host.click(docked, "&Salir")
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), NEW_INI)
+
+    def test_handle_zero_is_a_borderless_top_level_window_that_still_reports(self):
+        host = WinHost(self, "mostrar", "0")
+        window = host.main_window()
+        self.assertFalse(window["style"] & (WS_CHILD | WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME), hex(window["style"]))
+        left, top, right, bottom = window["rect"]
+        width, height = host.host["framed"]
+        screen_width, screen_height = host.host["screen"]
+        self.assertEqual((left, top, right - left, bottom - top),
+                         ((screen_width - width) // 2, (screen_height - height) // 2, width, height))
+        host.click(window, "&Salir")
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), NEW_INI)
+
+    def test_host_window_destroyed_ends_the_program_with_the_flag_written(self):
+        host = WinHost(self, "mostrar", "{host}", destroy_after_dock=True)
+        host.event("destroyed")
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), NEW_INI)
+
+    def test_handle_of_no_window_is_reported_and_nothing_is_shown_or_written(self):
+        host = WinHost(self, "importar", "7FFFFF00")
+        box = wait_for(host.box, "the error box")
+        self.assertEqual(box["caption"], CAPTION)
+        self.assertTrue(box["text"], "the box says why")
+        self.assertEqual([w["text"] for w in host.windows() if w["visible"] and w["hwnd"] != box["hwnd"]], [],
+                         "no window beside the error box")
+        host.ask("answer %d" % box["hwnd"])
+        self.assertEqual(host.exit_code(), 1)
+        self.assertFalse(host.has_event("docked"))
+        self.assertFalse(os.path.exists(self.ini))
+
+
+class Standalone(Installed):
+
+    def test_malformed_handle_is_shown_with_its_dollar_and_the_window_stays_standalone(self):
+        host = WinHost(self, "mostrar", "0x1A2B")
+        box = host.message_box()
+        self.assertEqual((box["caption"], box["text"]), (CAPTION, "'$0x1A2B' no es un valor entero válido."))
+        window = host.main_window()
+        self.assert_framed_standalone(host, window)
+        host.click(window, "&Salir")
+        self.assertEqual(host.exit_code(), 0)
+        self.assertFalse(os.path.exists(self.ini), "standalone writes no result file")
+
+    def test_run_from_the_accept_button_keeps_the_window_without_it(self):
+        self.install_school()
+        host = WinHost(self)
+        window = host.main_window()
+        host.click(window, "Aceptar")
+        output = os.path.join(self.folder, "horario.xml")
+        host.ask("file %d %s" % (host.save_dialog()["hwnd"], windows_path(output)))
+        box = host.message_box()
+        self.assertEqual((box["caption"], box["text"]), (CAPTION, "Proceso finalizado"))
+        self.assertTrue(os.path.exists(output))
+        visible = [c["text"] for c in host.ask("controls %d" % window["hwnd"])["controls"]
+                   if c["visible"] and c["class"].lower() == "button"]
+        self.assertEqual(sorted(visible), ["&Salir", "F1 AYUDA"])
+        self.assertFalse(host.has_event("exited"))
+        host.click(window, "&Salir")
+        self.assertEqual(host.exit_code(), 0)
+        self.assertFalse(os.path.exists(self.ini), "standalone writes no result file")
+
+    def test_enter_right_after_opening_presses_salir(self):
+        host = WinHost(self)
+        press_key(host.main_window(), "Return")
+        self.assertEqual(host.exit_code(), 0)
+        self.assertIsNone(host.top_level(SAVE_TITLE), "not the accept button")
+
+    def test_window_shows_its_gradients_and_never_the_hidden_panels_lime(self):
+        host = WinHost(self)
+        window = host.main_window()
+        self.assert_framed_standalone(host, window)
+        time.sleep(0.5)  # the first paint
+        snapshot = os.path.join(self.folder, "window.bmp")
+        host.ask("snap %d %s" % (window["hwnd"], windows_path(snapshot)))
+        if os.environ.get("EDUCA_KEEP_SNAPSHOT"):
+            shutil.copy(snapshot, os.environ["EDUCA_KEEP_SNAPSHOT"])
+        rows = read_bitmap(snapshot)
+        left = window["client"][0] - window["rect"][0]
+        top = window["client"][1] - window["rect"][1]
+        pixel = lambda x, y: rows[top + y][left + x]
+        near = lambda colour, expected: all(abs(a - b) <= 8 for a, b in zip(colour, expected))
+        for name, (x, y), expected in (("top edge of the warm band", (20, 0), (0xFF, 0xEE, 0xDD)),
+                                       ("middle of the warm band", (20, 84), (0xFF, 0xFF, 0xFF)),
+                                       ("foot of the warm band", (20, 166), (0xF9, 0xD3, 0x7D)),
+                                       ("foot of the cool band", (20, 263), (0xC2, 0xCD, 0xFE))):
+            with self.subTest(name):
+                self.assertTrue(near(pixel(x, y), expected), "%s: %s" % (name, pixel(x, y)))
+        client = [row[left:left + 620] for row in rows[top:top + 266]]
+        self.assertFalse(any((0, 255, 0) in row for row in client), "lime shows")
+        host.click(window, "&Salir")
+        self.assertEqual(host.exit_code(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
