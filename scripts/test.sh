@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. On a machine without a display, the tests get a
-# virtual X server of their own.
+# Builds everything and runs every test: the Linux edition, then the Windows edition under
+# Wine. On a machine without a display, the tests get a virtual X server of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +17,32 @@ fi
 # Docking into another program's window needs X11, also on a Wayland desktop.
 export QT_QPA_PLATFORM=xcb
 ctest --test-dir build --output-on-failure -j2 --timeout 300
+
+# The Windows edition, built with MinGW-w64 and tested under Wine on the same display, in a
+# Wine prefix of this run's own: no Mono or Gecko installer asks anything, and nothing of the
+# user's own prefix is touched.
+scripts/build-windows.sh
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The Linux edition's programs, which the Windows edition's tests compare themselves with.
+export EDUCA_LINUX_BIN=$PWD/build/bin
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+# Ends the prefix's Wine server and removes the prefix, then stops the virtual display.
+cleanup_wine() {
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+}
+trap cleanup_wine EXIT
+"$wine" wineboot -i >/dev/null 2>&1
+"$wineserver" -w
+# One Wine server for the whole run, with its services started here: the Wine server and the
+# services a test's program started would inherit that test's output pipe and hold it open
+# after the program ends, and CTest waits for the pipe.
+"$wineserver" -p </dev/null >/dev/null 2>&1
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+# One test at a time: Wine keeps the user's regional settings in the prefix's registry and
+# rewrites them whenever a program starts under another locale (LC_ALL), so a test that
+# compares numbers under one locale must not run beside one that starts programs under another.
+ctest --test-dir build-windows --output-on-failure -j1 --timeout 300

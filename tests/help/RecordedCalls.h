@@ -2,22 +2,35 @@
 // The calls the recording help display wrote, for the tests that stand it beside them.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace help_test {
+
+// Sets an environment variable of this process, which the display reads in the same process.
+inline void SetVariable(const char* name, const std::string& value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value.c_str());
+#else
+  ::setenv(name, value.c_str(), 1);
+#endif
+}
 
 // The record file: set for the whole test program, emptied by ClearRecordedCalls.
 inline std::filesystem::path RecordFile() {
   static const std::filesystem::path file = [] {
     auto path = std::filesystem::temp_directory_path() /
                 ("hhctrl-record-" + std::to_string(::getpid()) + ".txt");
-    ::setenv("HHCTRL_RECORD", path.c_str(), 1);
+    SetVariable("HHCTRL_RECORD", path.string());
     return path;
   }();
   return file;

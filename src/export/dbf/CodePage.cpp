@@ -50,6 +50,24 @@ std::uint8_t EncodeUtf8(char32_t value, std::array<char, CodePageDecoder::kMaxUt
   return 3;
 }
 
+// Bytes whose character the C library's tables (glibc's iconv) and Windows' disagree on, with
+// Windows' character. The tables stand for the Windows code pages the host's tables are written
+// in, and both editions must read the same bytes as the same text; where Wine leaves a byte of
+// these undefined (Mac Roman's Apple logo), the Windows character is put in as well.
+struct WindowsEntry {
+  int codePage;
+  std::uint8_t byte;
+  char32_t point;
+};
+constexpr WindowsEntry kWindowsEntries[] = {
+    {1255, 0xCA, 0x05BA},   // Hebrew point holam haser for vav: undefined in glibc
+    {10000, 0xBD, 0x2126},  // ohm sign, where glibc has the Greek capital omega
+    {10000, 0xC6, 0x2206},  // increment, where glibc has the Greek capital delta
+    {10000, 0xF0, 0xF8FF},  // the Apple logo, in the private use area
+    {10007, 0xA2, 0x00A2},  // cent sign, where glibc has the Ukrainian capital ghe with upturn
+    {10007, 0xB6, 0x2202},  // partial differential, where glibc has the small ghe with upturn
+};
+
 template <int CodePage>
 const CodePageDecoder& Decoder() {
   static const CodePageDecoder decoder(CodePage);  // built on first use, once per process
@@ -66,8 +84,11 @@ int CodePageForDriver(std::uint8_t driver) {
 }
 
 CodePageDecoder::CodePageDecoder(int codePage) {
-  const auto table = platform::SingleByteCodePage(codePage);
+  auto table = platform::SingleByteCodePage(codePage);
   if (!table) return;
+  for (const WindowsEntry& entry : kWindowsEntries) {
+    if (entry.codePage == codePage) (*table)[entry.byte] = entry.point;
+  }
   for (unsigned byte = 0; byte < 256; ++byte) {
     const char32_t point = (*table)[byte];
     // A byte the page leaves undefined, or a character outside the BMP or among the

@@ -74,6 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ByteCase{"LStroke1250", 1250, 0xB3, "ł"}, ByteCase{"CyrillicA1251", 1251, 0xC0, "А"},
                       ByteCase{"CyrillicA866", 866, 0x80, "А"}, ByteCase{"Alef1255", 1255, 0xE0, "א"},
                       ByteCase{"Undefined1253KeepsItsValue", 1253, 0xAA, "\u00aa"}, ByteCase{"Thai874", 874, 0xA1, "ก"},
+                      ByteCase{"HolamHaser1255AsOnWindows", 1255, 0xCA, "\u05ba"},
+                      ByteCase{"OhmSignMacRomanAsOnWindows", 10000, 0xBD, "\u2126"},
+                      ByteCase{"AppleLogoMacRomanAsOnWindows", 10000, 0xF0, "\uf8ff"},
+                      ByteCase{"CentSignMacCyrillicAsOnWindows", 10007, 0xA2, "\u00a2"},
                       ByteCase{"AsciiStaysAscii", 850, 'A', "A"}),
     CaseName());
 

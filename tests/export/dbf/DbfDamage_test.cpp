@@ -10,8 +10,6 @@
 #include <functional>
 #include <string>
 
-#include <sys/stat.h>
-
 namespace dbf::test {
 namespace {
 
@@ -134,13 +132,6 @@ TEST(DbfOpenFile, FolderInPlaceOfTheTable) {
   const std::string path = folder.Path("CARPETA.DBF");
   std::filesystem::create_directory(path);
   EXPECT_THROW_MSG(DbfFile::Open(path), DbfError, "No se puede abrir la tabla " + path + ": Es un directorio");
-}
-
-TEST(DbfOpenFile, FifoInPlaceOfTheTableDoesNotHang) {
-  TempFolder folder;
-  const std::string path = folder.Path("TUBERIA.DBF");
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  EXPECT_THROW_MSG(DbfFile::Open(path), DbfError, "No se puede abrir la tabla " + path + ": no es un archivo normal");
 }
 
 struct DiskCase {

@@ -13,6 +13,11 @@
 namespace dbf::test {
 namespace {
 
+// The memo files of the in-memory table /ruta/TABLA.DBF: beside it, joined to its folder with
+// the system's own separator.
+const std::string kDbtBeside = (std::filesystem::path("/ruta") / "TABLA.DBT").string();
+const std::string kFptBeside = (std::filesystem::path("/ruta") / "TABLA.FPT").string();
+
 TEST(DbfMemoFile, IsFoundBesideTheTableWhateverItsCase) {
   const DbfFile fixture = DbfFile::Open(FixturePath("Asig.DBF"));
   EXPECT_EQ(fixture.MemoPath(), FixturePath("ASIG.FPT"));
@@ -72,8 +77,8 @@ TEST(DbfMissingMemoFile, InMemoryTableWithoutMemoBytes) {
   std::string scratch;
   const DbfFile file = FromBytes(FixtureBytes("KINDS3.DBF"));
   EXPECT_THROW_MSG(file.Read(0, 5, scratch), DbfError,
-                   "No se puede leer el campo 'NOTAS' de la tabla /ruta/TABLA.DBF: falta su archivo de memo "
-                   "/ruta/TABLA.DBT");
+                   "No se puede leer el campo 'NOTAS' de la tabla /ruta/TABLA.DBF: falta su archivo de memo " +
+                       kDbtBeside);
 }
 
 TEST(DbfMissingMemoFile, AFolderInPlaceOfTheMemoFile) {
@@ -121,11 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"PointerPastTheEnd", "KINDS3.DBF", "KINDS3.DBT",
                    [](Bytes& table, Bytes&) { SetPointer(table, "KINDS3.DBT", "         9"); },
-                   "El archivo de memo /ruta/TABLA.DBT está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                   "El archivo de memo " + kDbtBeside + " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
                    "9, fuera del archivo, que tiene 2751 bytes"},
         DamageCase{"PointerOfTheLargestBlock", "KINDS3.DBF", "KINDS3.DBT",
                    [](Bytes& table, Bytes&) { SetPointer(table, "KINDS3.DBT", "9999999999"); },
-                   "El archivo de memo /ruta/TABLA.DBT está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                   "El archivo de memo " + kDbtBeside + " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
                    "9999999999, fuera del archivo, que tiene 2751 bytes"},
         DamageCase{"PointerWithLetters", "KINDS3.DBF", "KINDS3.DBT",
                    [](Bytes& table, Bytes&) { SetPointer(table, "KINDS3.DBT", "        1x"); },
@@ -136,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "La tabla /ruta/TABLA.DBF está dañada: el campo 'NOTAS' del registro 1 no tiene un número de bloque "
                    "de memo válido"},
         DamageCase{"TextCutBeforeItsEnd", "KINDS3.DBF", "KINDS3.DBT", [](Bytes&, Bytes& memo) { memo.resize(512 + 5); },
-                   "El archivo de memo /ruta/TABLA.DBT está dañado: el memo del bloque 1 no termina antes del final "
+                   "El archivo de memo " + kDbtBeside + " está dañado: el memo del bloque 1 no termina antes del final "
                    "del archivo"}),
     CaseName());
 
@@ -145,15 +150,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"LengthPastTheEnd", "DB4.DBF", "DB4.DBT",
                    [](Bytes&, Bytes& memo) { PutLe32(memo, 512 + 4, 100000); },
-                   "El archivo de memo /ruta/TABLA.DBT está dañado: el memo del bloque 1 anuncia 100000 bytes, pero el "
+                   "El archivo de memo " + kDbtBeside + " está dañado: el memo del bloque 1 anuncia 100000 bytes, pero el "
                    "archivo sólo tiene 1536 a partir de él"},
         DamageCase{"LengthShorterThanItsHeader", "DB4.DBF", "DB4.DBT",
                    [](Bytes&, Bytes& memo) { PutLe32(memo, 512 + 4, 4); },
-                   "El archivo de memo /ruta/TABLA.DBT está dañado: el memo del bloque 1 anuncia 4 bytes, menos que "
+                   "El archivo de memo " + kDbtBeside + " está dañado: el memo del bloque 1 anuncia 4 bytes, menos que "
                    "los 8 de su propia cabecera"},
         DamageCase{"PointerPastTheEndInLargerBlocks", "DB4K.DBF", "DB4K.DBT",
                    [](Bytes& table, Bytes&) { SetPointer(table, "DB4K.DBT", "3"); },
-                   "El archivo de memo /ruta/TABLA.DBT está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                   "El archivo de memo " + kDbtBeside + " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
                    "3, fuera del archivo, que tiene 3072 bytes"}),
     CaseName());
 
@@ -162,19 +167,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"LengthPastTheEnd", "Asig.DBF", "ASIG.FPT",
                    [](Bytes&, Bytes& memo) { memo.at(512 + 5) = 1; },  // big-endian 0x00010014
-                   "El archivo de memo /ruta/TABLA.FPT está dañado: el memo del bloque 4 anuncia 65556 bytes, pero el "
+                   "El archivo de memo " + kFptBeside + " está dañado: el memo del bloque 4 anuncia 65556 bytes, pero el "
                    "archivo sólo tiene 536 a partir de él"},
         DamageCase{"PointerPastTheEnd", "Asig.DBF", "ASIG.FPT",
                    [](Bytes& table, Bytes&) { SetPointer(table, "ASIG.FPT", "         9"); },
-                   "El archivo de memo /ruta/TABLA.FPT está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                   "El archivo de memo " + kFptBeside + " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
                    "9, fuera del archivo, que tiene 1056 bytes"},
         DamageCase{"BlockHeaderCutByTheEnd", "Asig.DBF", "ASIG.FPT", [](Bytes&, Bytes& memo) { memo.resize(512 + 6); },
-                   "El archivo de memo /ruta/TABLA.FPT está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                   "El archivo de memo " + kFptBeside + " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
                    "4, fuera del archivo, que tiene 518 bytes"},
         DamageCase{"BlockSizeZero", "Asig.DBF", "ASIG.FPT", [](Bytes&, Bytes& memo) { memo.at(6) = memo.at(7) = 0; },
-                   "El archivo de memo /ruta/TABLA.FPT está dañado: la cabecera anuncia bloques de 0 bytes"},
+                   "El archivo de memo " + kFptBeside + " está dañado: la cabecera anuncia bloques de 0 bytes"},
         DamageCase{"TooShortForItsHeader", "Asig.DBF", "ASIG.FPT", [](Bytes&, Bytes& memo) { memo.resize(5); },
-                   "El archivo de memo /ruta/TABLA.FPT está dañado: el archivo sólo tiene 5 bytes y no le cabe la "
+                   "El archivo de memo " + kFptBeside + " está dañado: el archivo sólo tiene 5 bytes y no le cabe la "
                    "cabecera"},
         DamageCase{"BinaryPointerPastTheEnd", "VFP.DBF", "VFP.FPT",
                    [](Bytes& table, Bytes&) {
@@ -182,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                      PutLe32(table, RecordStart(table, 0) + 1 + layout.Columns()[*layout.FindColumn("NOTAS")].offset,
                              0xFFFFFFFF);
                    },
-                   "El archivo de memo /ruta/TABLA.FPT está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                   "El archivo de memo " + kFptBeside + " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
                    "4294967295, fuera del archivo, que tiene 1416 bytes"}),
     CaseName());
 

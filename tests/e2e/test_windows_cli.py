@@ -1,0 +1,208 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""educa-export.exe (the Windows edition, under Wine) against educa-export (the Linux edition)
+on the same schools: the same document byte for byte but `fecha`, the same messages on stderr
+and the same exit status, under the same locale.
+
+Only what must differ between the two systems is made equal before comparing: the Windows
+edition is given its folders as Windows paths on the drive of the Linux root (Z:) and joins
+names with "\\", its stderr is text with CR LF line ends, and the run's seconds differ.
+
+Environment: EDUCA_WINDOWS_CLI (educa-export.exe), EDUCA_WINE (wine64), and EDUCA_LINUX_CLI
+or EDUCA_LINUX_BIN (the Linux build's bin folder)."""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+SAMPLE = os.path.join(ROOT, "samples", "school")
+FIXTURES = os.path.join(ROOT, "tests", "fixtures", "school")
+LOCALES = ("es_ES.UTF-8", "C")
+
+WINDOWS_CLI = os.environ["EDUCA_WINDOWS_CLI"]
+WINE = os.environ.get("EDUCA_WINE", "/usr/lib/wine/wine64")
+LINUX_CLI = os.environ.get("EDUCA_LINUX_CLI") or os.path.join(os.environ.get("EDUCA_LINUX_BIN", ""), "educa-export")
+
+FECHA = re.compile(rb' fecha="[^"]*"')
+SECONDS = re.compile(r"; \d+\.\d{3} s$", re.MULTILINE)
+
+
+def windows_path(path):
+    """A Linux path as the Windows edition's user would write it: on Z:, the Linux root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def linux_form(text):
+    """Paths in Windows messages read as the Linux edition writes them."""
+    return re.sub(r"Z:\\", "/", text).replace("\\", "/")
+
+
+def variant_table(variant):
+    """The table a variant stands in for: the part of its name before the first "_" (after
+    "empty_" for the empty ones), as the export's tests use them."""
+    name = variant[len("empty_"):] if variant.startswith("empty_") else variant
+    table = name.split("_")[0].split(".")[0]
+    return "Asig.DBF" if table.upper() == "ASIG" else table.upper() + ".DBF"
+
+
+def run_program(command, environment, cwd=None):
+    """Runs a program to its end; gives its exit status, stdout and stderr as bytes. The streams
+    go to files, not pipes: a Wine program can leave the Wine server it started holding a pipe
+    open for seconds after it ends."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err, env=environment, cwd=cwd,
+                              timeout=120)
+        out.seek(0)
+        err.seek(0)
+        return done.returncode, out.read(), err.read()
+
+
+class Run:
+    """What one run left: exit status, stdout, stderr, and the document (None when none)."""
+
+    def __init__(self, done, output):
+        self.status, self.stdout, self.stderr = done
+        self.document = None
+        if output and os.path.exists(output):
+            with open(output, "rb") as f:
+                self.document = f.read()
+            os.remove(output)
+
+
+class WindowsCliMatchesLinux(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.isfile(LINUX_CLI):
+            raise unittest.SkipTest("no Linux educa-export: set EDUCA_LINUX_CLI or EDUCA_LINUX_BIN")
+        prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+        drive = os.path.realpath(os.path.join(prefix, "dosdevices", "z:"))
+        assert drive == "/", f"the Wine prefix {prefix} must map Z: to the Linux root, not {drive}"
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="educa-windows-cli-")
+        self.output = os.path.join(self.folder, "salida", "horario.xml")
+        os.mkdir(os.path.dirname(self.output))
+
+    def tearDown(self):
+        subprocess.run(["chmod", "-R", "u+w", self.folder], check=False)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def school(self, source=os.path.join(FIXTURES, "base"), variant=None):
+        """A copy of a school (five tables and drive_c/ptemp/SOLUC.DBF), with a variant table in
+        place of one of its own; gives its tables folder and its SOLUC folder."""
+        tables = os.path.join(self.folder, "tablas")
+        shutil.rmtree(tables, ignore_errors=True)
+        shutil.copytree(source, tables, ignore=shutil.ignore_patterns("help", "*.py", "*.chm"))
+        soluc = os.path.join(tables, "drive_c", "ptemp")
+        if variant:
+            table = variant_table(variant)
+            folder = soluc if table == "SOLUC.DBF" else tables
+            for name in os.listdir(folder):
+                if name.upper() == table.upper():
+                    os.remove(os.path.join(folder, name))
+            shutil.copy(os.path.join(FIXTURES, "variants", variant), os.path.join(folder, table))
+        return tables, soluc
+
+    def both(self, arguments, locale, output=None):
+        """Runs the Linux edition, then the Windows one, with the same arguments (folders as
+        (tables, soluc) to be given in each system's form) and the same output file; gives
+        their runs, the Windows one's text in the Linux form."""
+        environment = dict(os.environ, LC_ALL=locale)
+
+        def command(form):
+            return [form(a) if isinstance(a, tuple) else a for a in arguments]
+
+        linux_run = Run(run_program([LINUX_CLI, *command(lambda a: a[0])], environment), output)
+        windows_command = [WINE, WINDOWS_CLI, *command(lambda a: windows_path(a[0]))]
+        windows_run = Run(run_program(windows_command, environment, self.folder), output)
+        for run in (linux_run, windows_run):
+            run.stdout = run.stdout.decode("utf-8")
+            run.stderr = run.stderr.decode("utf-8")
+        for stream in ("stdout", "stderr"):
+            text = getattr(windows_run, stream)
+            self.assertNotIn("\n", text.replace("\r\n", ""), f"Windows {stream} has a bare line feed")
+            setattr(windows_run, stream, text.replace("\r\n", "\n"))
+        windows_run.stderr = linux_form(windows_run.stderr)
+        return linux_run, windows_run
+
+    def assertSameRuns(self, linux, windows):
+        self.assertEqual(windows.status, linux.status, windows.stderr)
+        self.assertEqual(SECONDS.sub("; N s", windows.stderr), SECONDS.sub("; N s", linux.stderr))
+        self.assertEqual(windows.stdout, linux.stdout)
+        self.assertEqual(windows.document is None, linux.document is None)
+        if linux.document is not None:
+            self.assertEqual(len(FECHA.findall(linux.document)), 1)
+            self.assertEqual(FECHA.sub(b"", windows.document), FECHA.sub(b"", linux.document))
+
+    def export(self, tables, soluc, locale):
+        """Both editions over one school, the document to self.output."""
+        linux, windows = self.both(["--tables", (tables,), "--soluc-dir", (soluc,), (self.output,)], locale,
+                                   self.output)
+        self.assertSameRuns(linux, windows)
+        return linux
+
+    def test_sample_school(self):
+        for locale in LOCALES:
+            with self.subTest(locale=locale):
+                tables, soluc = self.school(SAMPLE)
+                linux = self.export(tables, soluc, locale)
+                self.assertEqual(linux.status, 0, linux.stderr)
+
+    def test_fixture_school_and_every_variant(self):
+        variants = sorted(os.listdir(os.path.join(FIXTURES, "variants")))
+        self.assertTrue(variants)
+        for locale in LOCALES:
+            for variant in [None, *variants]:
+                with self.subTest(locale=locale, variant=variant or "base"):
+                    tables, soluc = self.school(variant=variant)
+                    self.export(tables, soluc, locale)
+
+    def test_failures_outside_the_tables(self):
+        """A missing table, a missing output folder and a read-only output: the same message,
+        naming the same file, and the output left as it was."""
+
+        def missing_soluc(tables, soluc):
+            os.remove(os.path.join(soluc, "SOLUC.DBF"))
+            return self.output
+
+        def missing_output_folder(tables, soluc):
+            return os.path.join(self.folder, "no-existe", "horario.xml")
+
+        def read_only_output(tables, soluc):
+            with open(self.output, "wb") as f:
+                f.write(b"el horario anterior")
+            os.chmod(self.output, 0o444)
+            return self.output
+
+        for name, prepare in (("missing_soluc", missing_soluc), ("missing_output_folder", missing_output_folder),
+                              ("read_only_output", read_only_output)):
+            with self.subTest(case=name):
+                tables, soluc = self.school()
+                output = prepare(tables, soluc)
+                before = sorted(os.listdir(os.path.dirname(self.output)))
+                linux, windows = self.both(["--tables", (tables,), "--soluc-dir", (soluc,), (output,)], "C")
+                self.assertEqual(linux.status, 1, linux.stderr)
+                self.assertSameRuns(linux, windows)
+                self.assertEqual(sorted(os.listdir(os.path.dirname(self.output))), before)
+                if os.path.exists(self.output):
+                    with open(self.output, "rb") as f:
+                        self.assertEqual(f.read(), b"el horario anterior")
+                    os.chmod(self.output, 0o644)
+                    os.remove(self.output)
+
+    def test_usage_errors_help_and_version(self):
+        cases = ([], ["--tables"], ["--soluc-dir"], ["--nada", "x.xml"], ["a.xml", "b.xml"], ["--", "a.xml", "b.xml"],
+                 ["--help"], ["--version"])
+        for arguments in cases:
+            with self.subTest(arguments=arguments):
+                linux, windows = self.both(arguments, "C")
+                self.assertSameRuns(linux, windows)
+                self.assertEqual(linux.status, 0 if arguments[:1] in (["--help"], ["--version"]) else 2)
+
+
+if __name__ == "__main__":
+    unittest.main()

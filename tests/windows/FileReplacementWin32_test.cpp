@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Replacing a file as a whole on Windows: the new bytes land in the target's place, a target
+// that may not be replaced is refused before anything is written, and no temporary file stays.
+#include "platform/FileReplacement.h"
+
+#include "Win32TestSupport.h"
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using win32_test::Attributes;
+using win32_test::Read;
+using win32_test::SystemErrorOf;
+using win32_test::TempFolder;
+using win32_test::Write;
+using Names = std::vector<std::string>;
+
+void Replace(const std::string& path, const std::string& bytes) {
+  platform::FileReplacement file(path);
+  file.Write(bytes.data(), bytes.size());
+  file.Commit();
+}
+
+TEST(FileReplacementWin32, NewFileIsCreatedAsAnOrdinaryVisibleFile) {
+  TempFolder folder;
+  const std::string path = folder.Path("horario.xml");
+  Replace(path, "<SERVICIO/>\n");
+  EXPECT_EQ(Read(path), "<SERVICIO/>\n");
+  // The bytes were written to a hidden temporary file: what takes the target's place must not
+  // stay hidden or marked temporary.
+  EXPECT_EQ(Attributes(path) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_READONLY), 0u);
+  EXPECT_EQ(folder.Names(), Names{"horario.xml"});
+}
+
+TEST(FileReplacementWin32, ExistingFileIsReplacedWhole) {
+  TempFolder folder;
+  const std::string path = folder.Path("horario.xml");
+  Write(path, "el horario anterior, más largo que el nuevo");
+  Replace(path, "nuevo");
+  EXPECT_EQ(Read(path), "nuevo");
+  EXPECT_EQ(folder.Names(), Names{"horario.xml"});
+}
+
+TEST(FileReplacementWin32, EmptyContentGivesAnEmptyFile) {
+  TempFolder folder;
+  const std::string path = folder.Path("vacio.xml");
+  Write(path, "algo");
+  Replace(path, "");
+  EXPECT_EQ(Read(path), "");
+  EXPECT_EQ(folder.Names(), Names{"vacio.xml"});
+}
+
+TEST(FileReplacementWin32, UncommittedReplacementLeavesTheOldFileAndNoTemporaryFile) {
+  TempFolder folder;
+  const std::string path = folder.Path("horario.xml");
+  Write(path, "el horario anterior");
+  {
+    platform::FileReplacement file(path);
+    file.Write("a medias", 8);
+  }  // a failure while the document is formed ends here, before Commit
+  EXPECT_EQ(Read(path), "el horario anterior");
+  EXPECT_EQ(folder.Names(), Names{"horario.xml"});
+}
+
+struct RefusedCase {
+  const char* name;
+  // Prepares the folder and gives the target to replace.
+  std::function<std::string(const TempFolder&)> target;
+  int error;
+  Names namesAfter;  // what the folder holds afterwards: the target as it was (attributes too), nothing new
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+class FileReplacementRefused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(FileReplacementRefused, WithTheErrnoOfItsCauseAndNothingWritten) {
+  TempFolder folder;
+  const std::string path = GetParam().target(folder);
+  const std::string before = Read(path);
+  const DWORD attributesBefore = Attributes(path);
+  EXPECT_EQ(SystemErrorOf([&] { Replace(path, "nuevo"); }), GetParam().error);
+  EXPECT_EQ(Read(path), before);
+  EXPECT_EQ(Attributes(path), attributesBefore);
+  EXPECT_EQ(folder.Names(), GetParam().namesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileReplacementRefused,
+    testing::Values(
+        RefusedCase{"read_only_attribute",
+                    [](const TempFolder& folder) {
+                      const std::string path = folder.Path("horario.xml");
+                      Write(path, "protegido");
+                      win32_test::MakeReadOnly(path);
+                      return path;
+                    },
+                    EACCES, Names{"horario.xml"}},
+        RefusedCase{"folder_in_the_files_place",
+                    [](const TempFolder& folder) {
+                      const std::string path = folder.Path("horario.xml");
+                      std::filesystem::create_directory(path);
+                      return path;
+                    },
+                    EISDIR, Names{"horario.xml"}},
+        RefusedCase{"missing_folder",
+                    [](const TempFolder& folder) { return folder.Path("no-existe\\horario.xml"); },
+                    ENOENT, Names{}}),
+    [](const testing::TestParamInfo<RefusedCase>& row) { return row.param.name; });
+
+}  // namespace
