@@ -22,9 +22,11 @@ work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"; [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null; true' EXIT
 "$wine" wineboot -i >/dev/null 2>&1
+"$wineserver" -w
 # A running wineserver, as on a desktop where Wine is already in use: the figures are those of
 # the program, not of Wine's first start.
-"$wineserver" -p
+"$wineserver" -p </dev/null >/dev/null 2>&1
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
 export LC_ALL=C.UTF-8
 
 # The 1,000,000-row school of bench/export.sh.

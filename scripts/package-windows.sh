@@ -13,6 +13,8 @@ trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/$name"
 cp build-windows/bin/TransVeloraEDUCA.exe build-windows/bin/educa-export.exe \
   build-windows/bin/EDUCA.chm "$stage/$name/"
+# The build keeps its debugging information; the school's copies go without it.
+x86_64-w64-mingw32-strip "$stage/$name/TransVeloraEDUCA.exe" "$stage/$name/educa-export.exe"
 # Notepad reads the text as UTF-8 by its byte order mark, with Windows line ends.
 { printf '\xEF\xBB\xBF'; sed 's/$/\r/' packaging/windows/LEEME.txt; } > "$stage/$name/LEEME.txt"
 

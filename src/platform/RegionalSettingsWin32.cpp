@@ -7,6 +7,7 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -36,8 +37,22 @@ void Take(LCTYPE type, std::string& field) {
 educa::RegionalSettings UserRegionalSettings() {
   educa::RegionalSettings settings;
   Take(LOCALE_SDECIMAL, settings.decimalSeparator);
-  // The short date pattern holds the locale's own date separator as literal text.
   Take(LOCALE_SSHORTDATE, settings.shortDatePattern);
+  // A "/" in the pattern stands for the date separator, as the form class library formats
+  // dates: the separator set on its own wins over the one the pattern was written with.
+  if (const std::string separator = Setting(LOCALE_SDATE); !separator.empty()) {
+    std::string pattern;
+    bool quoted = false;
+    for (const char c : settings.shortDatePattern) {
+      if (c == '\'') quoted = !quoted;
+      if (c == '/' && !quoted) {
+        pattern += separator;
+      } else {
+        pattern += c;
+      }
+    }
+    settings.shortDatePattern = std::move(pattern);
+  }
   for (int month = 0; month < 12; ++month) {
     Take(static_cast<LCTYPE>(LOCALE_SABBREVMONTHNAME1 + month), settings.shortMonthNames[static_cast<std::size_t>(month)]);
     Take(static_cast<LCTYPE>(LOCALE_SMONTHNAME1 + month), settings.longMonthNames[static_cast<std::size_t>(month)]);

@@ -3,6 +3,8 @@
 // environment (LC_ALL), so CTest runs this program once per locale of the table below.
 #include "platform/RegionalSettings.h"
 
+#include "export/ExportRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,12 +18,14 @@ struct LocaleCase {
   const char* decimalSeparator;
   const char* januaryName;
   const char* mondayName;
+  const char* fecha;  // the document's date and time for 5 March 2026, 9:07:08 and 21:07:08
 };
 
-// What each locale the tests run under must give.
+// What each locale the tests run under must give (Wine's locale data: its es-ES short date is
+// d/M/yyyy).
 constexpr LocaleCase kLocales[] = {
-    {"es_ES.UTF-8", ",", "enero", "lunes"},
-    {"en_US.UTF-8", ".", "January", "Monday"},
+    {"es_ES.UTF-8", ",", "enero", "lunes", "5/3/2026 9:07:08|5/3/2026 21:07:08"},
+    {"en_US.UTF-8", ".", "January", "Monday", "3/5/2026 9:07:08 AM|3/5/2026 9:07:08 PM"},
 };
 
 TEST(RegionalSettingsWin32, FollowTheUsersLocale) {
@@ -39,6 +43,9 @@ TEST(RegionalSettingsWin32, FollowTheUsersLocale) {
   EXPECT_EQ(settings.longDayNames[0], expected->mondayName);
   EXPECT_EQ(settings.timeSeparator, ":");
   EXPECT_FALSE(settings.shortDatePattern.empty());
+  // Date pattern and separator, the clock, leading zeros and the markers, all at once.
+  EXPECT_EQ(educa::FechaText({2026, 3, 5, 9, 7, 8}, settings) + "|" + educa::FechaText({2026, 3, 5, 21, 7, 8}, settings),
+            expected->fecha);
 }
 
 }  // namespace
