@@ -2,6 +2,7 @@
 // The program's entry: the application object, the main window and the message loop.
 #include "platform/HostWindow.h"
 #include "ui/Application.h"
+#include "ui/FormLayout.h"
 #include "ui/MainForm.h"
 
 #include <cstdio>
@@ -37,8 +38,8 @@ int main(int argc, char** argv) {
   }
 
   ui::Application application(argc, argv);
-  application.SetHelpFile(QStringLiteral("EDUCA.chm"));
-  application.SetTitle(QStringLiteral("TransVeloraEDUCA"));
+  application.SetHelpFile(QString::fromUtf8(ui::layout::kHelpFile));
+  application.SetTitle(QString::fromUtf8(ui::layout::kApplicationTitle));
 
   ui::TMForm MForm;
   try {

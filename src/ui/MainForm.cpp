@@ -11,6 +11,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegionalSettings.h"
 #include "ui/Application.h"
+#include "ui/FormLayout.h"
 #include "ui/Glyphs.h"
 #include "ui/GradientPanel.h"
 
@@ -40,10 +41,9 @@ std::unique_ptr<exchange::ExchangeDocument> Document;
 
 namespace {
 
-// The layout is drawn for a window font whose text measures 13 pixels high.
-constexpr int kDesignTextHeight = 13;
-constexpr int kClientWidth = 620;
-constexpr int kClientHeight = 266;
+using layout::kClientHeight;
+using layout::kClientWidth;
+using layout::kDesignTextHeight;
 // The dialog frame around the client area: a side, and the caption bar above.
 constexpr int kDialogFrame = 3;
 constexpr int kCaptionHeight = 23;
@@ -66,13 +66,22 @@ QFont PickFont(std::initializer_list<const char*> families, int pixelSize, bool 
   return font;
 }
 
-QFont SansSerifFont(int pixelSize, bool bold) {
-  return PickFont({"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans", "Arimo"},
-                  pixelSize, bold);
+QFont SansSerifFont(const layout::FontSettings& font) {
+  return PickFont({font.face, "Microsoft Sans Serif", "Arial", "Liberation Sans", "Arimo"},
+                  font.characterHeight, font.bold);
 }
 
-QFont ArialFont(int pixelSize, bool bold) {
-  return PickFont({"Arial", "Liberation Sans", "Arimo"}, pixelSize, bold);
+QFont ArialFont(const layout::FontSettings& font) {
+  return PickFont({font.face, "Liberation Sans", "Arimo"}, font.characterHeight, font.bold);
+}
+
+// A text of the window's stored settings (UTF-8).
+QString Text(const char* text) { return QString::fromUtf8(text); }
+
+// The save and open dialogs' one filter entry, described and matched as "*.xml".
+QString XmlFilter() {
+  return Text(layout::kXmlFilterDescription) + QStringLiteral(" (") + Text(layout::kXmlFilterPattern) +
+         QStringLiteral(")");
 }
 
 // A font's text height as the Windows font engine gives it: ascent and descent each rounded up.
@@ -85,27 +94,28 @@ int MeasureTextHeight(const QFont& font) {
 }  // namespace
 
 TMForm::TMForm(QWidget* parent) : QWidget(parent, Qt::Window) {
-  const QFont windowFont = SansSerifFont(11, false);
+  const QFont windowFont = SansSerifFont(layout::kWindowFont);
   textHeight_ = MeasureTextHeight(windowFont);
 
   setObjectName(QStringLiteral("MForm"));
-  setWindowTitle(QStringLiteral("Exportar datos horarios a EDUCA (Navarra)"));
+  setWindowTitle(Text(layout::kCaption));
   // A dialog frame: caption and close box, no minimise or maximise box, no resizing.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(Scaled(kClientWidth), Scaled(kClientHeight));
   setFont(windowFont);
-  setProperty(kHelpContextProperty, 1);
+  setProperty(kHelpContextProperty, layout::kHelpContext);
   setAutoFillBackground(true);
   QPalette colours = palette();
   colours.setColor(QPalette::Window, colours.color(QPalette::Button));
   setPalette(colours);
 
-  const auto panel = [&](const char* name, QRect bounds, QRgb top, QRgb middle, QRgb bottom,
-                         QRgb own) {
-    auto* widget = new GradientPanel(QColor(top), QColor(middle), QColor(bottom), QColor(own), this);
+  const auto panel = [&](const char* name, const layout::PanelSettings& settings) {
+    auto* widget = new GradientPanel(QColor(settings.top), QColor(settings.middle), QColor(settings.bottom),
+                                     QColor(settings.panel), this);
     widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(bounds);
+    widget->setGeometry(Bounds(settings.bounds));
+    widget->setVisible(settings.visible);
     widget->setProperty(kHelpContextProperty, 1);
     return widget;
   };
@@ -129,39 +139,32 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   };
 
   // Bottom band, cool gradient.
-  Draw3D1 = panel("Draw3D1", Bounds(0, 168, 633, 97), 0xCCD8E6, 0xCFF2FE, 0xC2CDFE, 0xCCD8E6);
+  Draw3D1 = panel("Draw3D1", layout::kDraw3D1);
   // Left band for the reverse direction, never shown.
-  Draw3D2 = panel("Draw3D2", Bounds(0, -1, 315, 169), 0xFFEEDD, 0xFFFFFF, 0xF9D37D, 0x00FF00);
-  Draw3D2->setVisible(false);
-  BExportar = button("BExportar", Draw3D2, QStringLiteral("Aceptar"), Bounds(96, 120, 89, 25));
+  Draw3D2 = panel("Draw3D2", layout::kDraw3D2);
+  BExportar = button("BExportar", Draw3D2, Text(layout::kAcceptCaption), Bounds(layout::kBExportarBounds));
   BExportar->setIcon(CheckMarkGlyph());
-  BClose = button("BClose", Draw3D1, QStringLiteral("&Salir"), Bounds(256, 32, 89, 25));
+  BClose = button("BClose", Draw3D1, Text(layout::kBCloseCaption), Bounds(layout::kBCloseBounds));
   BClose->setIcon(OpenDoorGlyph());
-  Label3 = label("Label3", Draw3D2, QStringLiteral("Transformar datos desde EDUCA hacia Plenhora "),
-                 ArialFont(16, true));
-  Label3->setGeometry(Bounds(24, 24, 265, 57));
+  Label3 = label("Label3", Draw3D2, Text(layout::kLabel3Caption), ArialFont(layout::kTitleFont));
+  Label3->setGeometry(Bounds(layout::kLabel3Bounds));
   Label3->setWordWrap(true);
   // Top band, warm gradient.
-  Draw3D3 = panel("Draw3D3", Bounds(-1, 0, 621, 169), 0xFFEEDD, 0xFFFFFF, 0xF9D37D, 0x00FF00);
-  Label4 = label("Label4", Draw3D3,
-                 QStringLiteral("Transformar datos y horario desde Plenhora hacia EDUCA"),
-                 ArialFont(16, true));
-  Label4->setGeometry(Bounds(67, 24, 473, 33));
+  Draw3D3 = panel("Draw3D3", layout::kDraw3D3);
+  Label4 = label("Label4", Draw3D3, Text(layout::kLabel4Caption), ArialFont(layout::kTitleFont));
+  Label4->setGeometry(Bounds(layout::kLabel4Bounds));
   Label4->setWordWrap(true);
-  BImportar = button("BImportar", Draw3D3, QStringLiteral("Aceptar"), Bounds(256, 120, 89, 25));
+  BImportar = button("BImportar", Draw3D3, Text(layout::kAcceptCaption), Bounds(layout::kBImportarBounds));
   BImportar->setIcon(CheckMarkGlyph());
-  OpenDialogXML = {QStringLiteral("Archivo XML"), QStringLiteral("*.xml (*.xml)"),
-                   QStringLiteral("xml"), {}};
-  QFont versionFont = SansSerifFont(11, true);
-  Label1 = label("Label1", Draw3D1, QStringLiteral("TransPlenhoraEDUCA para PX16 V-1.0"), versionFont);
+  OpenDialogXML = {Text(layout::kOpenDialogTitle), XmlFilter(), Text(layout::kXmlDefaultExtension), {}};
+  Label1 = label("Label1", Draw3D1, Text(layout::kLabel1Caption), SansSerifFont(layout::kVersionFont));
   QPalette red = Label1->palette();
-  red.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
+  red.setColor(QPalette::WindowText, QColor(layout::kVersionColour));
   Label1->setPalette(red);
-  Label1->move(Scaled(8), Scaled(72));
+  Label1->move(Scaled(layout::kLabel1Left), Scaled(layout::kLabel1Top));
   Label1->adjustSize();
-  Button1 = button("Button1", Draw3D1, QStringLiteral("F1 AYUDA"), Bounds(265, 67, 75, 18));
-  SaveDialogXML = {QStringLiteral("Guardar Archivo XML"), QStringLiteral("*.xml (*.xml)"),
-                   QStringLiteral("xml"), {}};
+  Button1 = button("Button1", Draw3D1, Text(layout::kButton1Caption), Bounds(layout::kButton1Bounds));
+  SaveDialogXML = {Text(layout::kSaveDialogTitle), XmlFilter(), Text(layout::kXmlDefaultExtension), {}};
 
   // Panels in tab order 0 (bottom), 1 (hidden), 2 (top); inside each, the buttons' own order.
   setTabOrder(BClose, Button1);
@@ -184,6 +187,10 @@ TMForm::~TMForm() = default;
 int TMForm::Scaled(int value) const {
   // Rounded half away from zero, as the layout scaling of Windows forms does.
   return static_cast<int>(std::lround(static_cast<double>(value) * textHeight_ / kDesignTextHeight));
+}
+
+QRect TMForm::Bounds(const layout::Bounds& bounds) const {
+  return Bounds(bounds.left, bounds.top, bounds.width, bounds.height);
 }
 
 QRect TMForm::Bounds(int left, int top, int width, int height) const {
@@ -210,7 +217,7 @@ void TMForm::FormCreate() {
 void TMForm::BImportarClick() {
   if (AskOutputFile()) OutputFileName = SaveDialogXML.fileName.toStdString();
   if (OutputFileName.empty()) {
-    ShowMessage(QStringLiteral("Debe indicar un Nombre de Archivo"));
+    ShowMessage(Text(layout::kNoFileNameMessage));
     if (LaunchParamCount == 2) {
       TransformResult = 0;
       QTimer::singleShot(0, this, &QWidget::close);
@@ -228,7 +235,7 @@ void TMForm::BImportarClick() {
   BImportar->hide();
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
   TransformResult = 1;
-  ShowMessage(QStringLiteral("Proceso finalizado"));
+  ShowMessage(Text(layout::kFinishedMessage));
   // The close waits for the message loop: a run started while the window is being shown
   // lets the showing complete first.
   if (LaunchParamCount == 2) QTimer::singleShot(0, this, &QWidget::close);
@@ -256,8 +263,8 @@ void TMForm::ShowMessage(const QString& text) { App()->ShowMessageBox(QMessageBo
 
 void TMForm::FormClose() {
   if (LaunchParamCount != 2) return;
-  const std::string path = platform::ProgramFolder() + "Plenhora.ini";
-  platform::WriteProfileValue(path, "Transformadores", "Transformado",
+  const std::string path = platform::ProgramFolder() + layout::kResultFile;
+  platform::WriteProfileValue(path, layout::kResultSection, layout::kResultKey,
                                       std::to_string(TransformResult));
 }
 
@@ -265,11 +272,11 @@ void TMForm::FormShow() {
   if (platform::ParamCount() != 2) return;
   std::string word = platform::ParamStr(1);
   for (char& c : word) c = educa::AsciiLower(c);
-  if (word == "importar") BImportarClick();
+  if (word == layout::kAutomaticRunWord) BImportarClick();
 }
 
 void TMForm::Button1Click() {
-  App()->SetHelpFile(QStringLiteral("EDUCA.chm"));
+  App()->SetHelpFile(Text(layout::kHelpFile));
   App()->HelpCommand(kHelpContents, 0);
 }
 

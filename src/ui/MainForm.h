@@ -23,6 +23,10 @@ class HostWindow;
 
 namespace ui {
 
+namespace layout {
+struct Bounds;
+}
+
 class GradientPanel;
 
 // State shared between the window's handlers, for the life of the process.
@@ -100,6 +104,7 @@ class TMForm : public QWidget {
   void ShowMessage(const QString& text);
   int Scaled(int value) const;
   QRect Bounds(int left, int top, int width, int height) const;
+  QRect Bounds(const layout::Bounds& bounds) const;
 
   int textHeight_ = 13;
   std::optional<std::uint32_t> parentHandle_;  // the host window named on the command line
