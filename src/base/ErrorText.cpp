@@ -64,7 +64,13 @@ std::string SystemErrorText(int error) {
     default:
       break;
   }
+#if defined(__GLIBC__)
+  // The C library's own words, untranslated: the window (whose toolkit sets the locale) and
+  // educa-export then say the same.
+  if (const char* text = strerrordesc_np(error)) return text;
+#else
   if (const char* text = std::strerror(error)) return text;
+#endif
   return "error " + std::to_string(error);
 }
 
