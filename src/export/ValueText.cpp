@@ -23,10 +23,11 @@ void AppendFloatText(double value, const RegionalSettings& settings, std::string
     out += value < 0 ? "-INF" : "INF";
     return;
   }
-  // Fifteen significant digits, rounded to the nearest: d.dddddddddddddde±x.
+  // Fifteen significant digits, rounded to the nearest: d.dddddddddddddde±x. The C library's
+  // locale plays no part: its decimal point may be more than one byte.
   char scientific[32];
-  const int length = std::snprintf(scientific, sizeof scientific, "%.14e", value);
-  const std::string_view s(scientific, static_cast<std::size_t>(length));
+  const auto formed = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific, 14);
+  const std::string_view s(scientific, static_cast<std::size_t>(formed.ptr - scientific));
   const bool negative = s.front() == '-';
   const std::size_t first = negative ? 1 : 0;
   char digits[15];

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -33,6 +36,41 @@ TEST_P(NumberText, HasFifteenDigitsAndTheLocalesSeparator) {
   std::string point = GetParam().comma;
   for (char& c : point) c = c == ',' ? '.' : c;
   EXPECT_EQ(educa::FloatText(GetParam().value, educa::RegionalSettings{}), point);
+}
+
+// The C library's numeric locale set to `name` for the scope, from the locales the build made
+// (LOCALE_DIR) or the system's; inactive where there is no such locale.
+class CLibraryNumericLocale {
+ public:
+  explicit CLibraryNumericLocale(const char* name) : previous_(std::setlocale(LC_NUMERIC, nullptr)) {
+#if defined(LOCALE_DIR) && !defined(_WIN32)
+    ::setenv("LOCPATH", LOCALE_DIR, 1);
+#endif
+    active_ = std::setlocale(LC_NUMERIC, name) != nullptr;
+  }
+  ~CLibraryNumericLocale() {
+    std::setlocale(LC_NUMERIC, previous_.c_str());
+#if defined(LOCALE_DIR) && !defined(_WIN32)
+    ::unsetenv("LOCPATH");
+#endif
+  }
+  CLibraryNumericLocale(const CLibraryNumericLocale&) = delete;
+  CLibraryNumericLocale& operator=(const CLibraryNumericLocale&) = delete;
+  bool Active() const { return active_; }
+
+ private:
+  std::string previous_;
+  bool active_ = false;
+};
+
+// The text does not depend on the C library's locale, which the window's toolkit sets from the
+// user's: under one whose decimal point is two bytes (Pashto's), the digits came out shifted.
+TEST_P(NumberText, IsTheSameUnderACLibraryLocaleWithATwoByteDecimalPoint) {
+  const CLibraryNumericLocale pashto("ps_AF.UTF-8");
+  if (!pashto.Active() || std::strlen(std::localeconv()->decimal_point) < 2) {
+    GTEST_SKIP() << "no locale ps_AF.UTF-8 with a two-byte decimal point here";
+  }
+  EXPECT_EQ(educa::FloatText(GetParam().value, Spain()), GetParam().comma);
 }
 
 INSTANTIATE_TEST_SUITE_P(
