@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -19,15 +20,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A copy of the test school in a folder of this process, made once.
+// A copy of the test school in a folder of this process, made once and removed when the
+// process ends (a run that crashes leaves it, beside the input that made it crash).
+class SchoolCopy {
+ public:
+  SchoolCopy() : folder_(fs::temp_directory_path() / ("educa-fuzz-export-" + std::to_string(::getpid()))) {
+    fs::remove_all(folder_);
+    fs::copy(fs::path(SCHOOL_FIXTURES) / "base", folder_, fs::copy_options::recursive);
+  }
+  ~SchoolCopy() {
+    std::error_code ignored;  // nothing to report to at exit; the folder is ours alone
+    fs::remove_all(folder_, ignored);
+  }
+  SchoolCopy(const SchoolCopy&) = delete;
+  SchoolCopy& operator=(const SchoolCopy&) = delete;
+  const fs::path& Folder() const { return folder_; }
+
+ private:
+  fs::path folder_;
+};
+
 const fs::path& School() {
-  static const fs::path folder = [] {
-    const fs::path made = fs::temp_directory_path() / ("educa-fuzz-export-" + std::to_string(::getpid()));
-    fs::remove_all(made);
-    fs::copy(fs::path(SCHOOL_FIXTURES) / "base", made, fs::copy_options::recursive);
-    return made;
-  }();
-  return folder;
+  static const SchoolCopy copy;
+  return copy.Folder();
 }
 
 }  // namespace
