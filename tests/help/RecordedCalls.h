@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -25,15 +26,20 @@ inline void SetVariable(const char* name, const std::string& value) {
 #endif
 }
 
-// The record file: set for the whole test program, emptied by ClearRecordedCalls.
+// The record file: set for the whole test program, emptied by ClearRecordedCalls, removed
+// when the program ends.
 inline std::filesystem::path RecordFile() {
-  static const std::filesystem::path file = [] {
-    auto path = std::filesystem::temp_directory_path() /
-                ("hhctrl-record-" + std::to_string(::getpid()) + ".txt");
-    SetVariable("HHCTRL_RECORD", path.string());
-    return path;
-  }();
-  return file;
+  struct Record {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("hhctrl-record-" + std::to_string(::getpid()) + ".txt");
+    Record() { SetVariable("HHCTRL_RECORD", path.string()); }
+    ~Record() {
+      std::error_code ignored;  // a file of this process alone; nothing to report at exit
+      std::filesystem::remove(path, ignored);
+    }
+  };
+  static const Record record;
+  return record.path;
 }
 
 inline void ClearRecordedCalls() {
