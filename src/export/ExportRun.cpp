@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include <ctime>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -265,9 +267,15 @@ std::unique_ptr<exchange::ExchangeDocument> BuildExchangeDocument(ExportTables t
     const auto section = document->SelectSingleNode("/SERVICIO/" + std::string(element));
     SourceTable& table = *(tables.*definition.table);
     if (definition.inProgramFolder) table.SetDatabaseName(programFolder);
-    table.Open();
-    table.First();
-    const std::size_t count = FillSection(*document, *section, definition, table);
+    std::size_t count = 0;
+    try {
+      table.Open();
+      table.First();
+      count = FillSection(*document, *section, definition, table);
+    } catch (const std::bad_alloc&) {
+      // The rows of a table are the document's bulk: the table being read is the one to name.
+      throw std::runtime_error("No hay memoria suficiente para leer la tabla " + table.FilePath());
+    }
     table.Close();
     if (rows) (*rows)[i] = count;
   }

@@ -2,7 +2,9 @@
 """educa-export as IT staff script it: exit codes, messages on stderr, an output written whole
 or not at all, and the regional settings taken from the environment."""
 import os
+import resource
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -10,6 +12,26 @@ import xml.etree.ElementTree as ElementTree
 
 CLI = os.environ["EDUCA_CLI"]
 SCHOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "school", "base")
+
+
+def write_soluc_sharing_one_memo(folder, records, memo_bytes):
+    """A dBase III SOLUC.DBF with its twelve columns, TAREA a memo column whose every record
+    points at block 1 of SOLUC.DBT, which holds `memo_bytes` letters."""
+    columns = [("ASIG", "C", 4), ("AULA", "C", 4), ("CODGRUPO", "C", 4), ("CURSO", "C", 1),
+               ("DIA", "C", 1), ("GRUPO", "C", 1), ("HORA", "C", 1), ("NIVEL", "C", 4),
+               ("PROF", "C", 4), ("SESIONES", "C", 1), ("TAREA", "M", 10), ("TURNO", "C", 1)]
+    record_length = 1 + sum(width for _, _, width in columns)
+    header_length = 32 + 32 * len(columns) + 1
+    header = struct.pack("<BBBBIHH20x", 0x83, 126, 12, 12, records, header_length, record_length)
+    for name, kind, width in columns:
+        header += struct.pack("<11sc4xBB14x", name.encode(), kind.encode(), width, 0)
+    record = b" " + b"".join(b"%10d" % 1 if kind == "M" else b"X".ljust(width)
+                             for _, kind, width in columns)
+    with open(os.path.join(folder, "SOLUC.DBF"), "wb") as f:
+        f.write(header + b"\r" + record * records + b"\x1a")
+    blocks = 1 + (memo_bytes + 2 + 511) // 512
+    with open(os.path.join(folder, "SOLUC.DBT"), "wb") as f:
+        f.write(struct.pack("<I508x", blocks + 1) + b"a" * memo_bytes + b"\x1a\x1a")
 
 
 class Cli(unittest.TestCase):
@@ -71,6 +93,22 @@ class Cli(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertEqual(done.stderr, "educa-export: wwTableProfesor: No se encuentra el campo 'EMAIL'\n")
         self.assertFalse(os.path.exists(self.output))
+
+    def test_running_out_of_memory_names_the_table_being_read(self):
+        # Every record of SOLUC points at the one 4 MB memo: 1.2 GB of document from 4 MB of
+        # tables, against an address space of 768 MB.
+        write_soluc_sharing_one_memo(self.soluc, records=300, memo_bytes=4 << 20)
+        with open(self.output, "wb") as f:
+            f.write(b"el horario anterior")
+        limit = 768 << 20
+        done = subprocess.run([CLI, "--tables", self.tables, "--soluc-dir", self.soluc, self.output],
+                              capture_output=True, text=True, timeout=120,
+                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(done.stderr, "educa-export: No hay memoria suficiente para leer la tabla "
+                         + os.path.join(self.soluc, "SOLUC.DBF") + ".\n")
+        with open(self.output, "rb") as f:
+            self.assertEqual(f.read(), b"el horario anterior")
 
     def test_usage_errors_exit_2(self):
         for arguments in ([], ["--tables"], ["--nada", "x.xml"], ["a.xml", "b.xml"]):
