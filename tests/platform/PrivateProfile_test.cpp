@@ -153,6 +153,18 @@ TEST_F(ProfileFile, FolderInPlaceOfTheFileIsRefused) {
   ExpectUnableToWrite(path_);
 }
 
+#ifndef _WIN32
+// A pipe or a device where the file should be is refused at once: nothing waits for a reader
+// or a writer at the other end, which would leave the window hanging at its close.
+TEST_F(ProfileFile, PipeOrDeviceInPlaceOfTheFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  ExpectUnableToWrite(path_);
+  fs::remove(path_);
+  fs::create_symlink("/dev/null", path_);
+  ExpectUnableToWrite(path_);
+}
+#endif
+
 TEST_F(ProfileFile, LinkedFileIsUpdatedWhereItLies) {
   const fs::path real = folder_ / "real.ini";
   Write(real, "[Transformadores]\nTransformado=0\n");
