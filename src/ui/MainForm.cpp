@@ -2,14 +2,9 @@
 // The program's one window: the export's accept button, "Salir", help and the host hand-off.
 #include "ui/MainForm.h"
 
-#include "base/Ascii.h"
 #include "platform/CommandLine.h"
-#include "platform/DrivePath.h"
 #include "platform/HandleText.h"
 #include "platform/HostWindow.h"
-#include "platform/PrivateProfile.h"
-#include "platform/ProgramFolder.h"
-#include "platform/RegionalSettings.h"
 #include "ui/Application.h"
 #include "ui/FormLayout.h"
 #include "ui/Glyphs.h"
@@ -33,11 +28,6 @@
 #include <stdexcept>
 
 namespace ui {
-
-int LaunchParamCount = 0;
-int TransformResult = 0;
-std::string OutputFileName;
-std::unique_ptr<exchange::ExchangeDocument> Document;
 
 namespace {
 
@@ -225,12 +215,7 @@ void TMForm::BImportarClick() {
     return;
   }
 
-  const educa::RegionalSettings settings = platform::UserRegionalSettings();
-  Tables.Configure(platform::ResolveFile, settings);
-  Document.reset();
-  Document = educa::BuildExchangeDocument(Tables.Tables(), platform::ProgramFolder(),
-                                          educa::FechaText(educa::Now(), settings));
-  Document->Save(OutputFileName);
+  ExportTables(Tables);
 
   BImportar->hide();
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
@@ -263,16 +248,11 @@ void TMForm::ShowMessage(const QString& text) { App()->ShowMessageBox(QMessageBo
 
 void TMForm::FormClose() {
   if (LaunchParamCount != 2) return;
-  const std::string path = platform::ProgramFolder() + layout::kResultFile;
-  platform::WriteProfileValue(path, layout::kResultSection, layout::kResultKey,
-                                      std::to_string(TransformResult));
+  WriteResultForHost();
 }
 
 void TMForm::FormShow() {
-  if (platform::ParamCount() != 2) return;
-  std::string word = platform::ParamStr(1);
-  for (char& c : word) c = educa::AsciiLower(c);
-  if (word == layout::kAutomaticRunWord) BImportarClick();
+  if (AutomaticRunAsked()) BImportarClick();
 }
 
 void TMForm::Button1Click() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "export/ExportRun.h"
+#include "ui/FormState.h"
 
 #include <QString>
 #include <QWidget>
@@ -28,13 +29,6 @@ struct Bounds;
 }
 
 class GradientPanel;
-
-// State shared between the window's handlers, for the life of the process.
-extern int LaunchParamCount;         // 2 in hosted mode, otherwise 0
-extern int TransformResult;          // 1 once an export run has completed, else 0
-extern std::string OutputFileName;   // the exchange document's path, once chosen
-// The last run's document, kept until the next run replaces it.
-extern std::unique_ptr<exchange::ExchangeDocument> Document;
 
 // The stored settings of a file dialog on the window.
 struct FileDialogSettings {

@@ -3,14 +3,9 @@
 // and the host hand-off, built from standard controls.
 #include "ui/win32/MainForm.h"
 
-#include "base/Ascii.h"
 #include "help/HelpSystem.h"
 #include "platform/CommandLine.h"
-#include "platform/DrivePath.h"
 #include "platform/HandleText.h"
-#include "platform/PrivateProfile.h"
-#include "platform/ProgramFolder.h"
-#include "platform/RegionalSettings.h"
 #include "ui/FormLayout.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/Glyphs.h"
@@ -24,11 +19,6 @@
 #include <vector>
 
 namespace ui {
-
-int LaunchParamCount = 0;
-int TransformResult = 0;
-std::string OutputFileName;
-std::unique_ptr<exchange::ExchangeDocument> Document;
 
 namespace {
 
@@ -210,12 +200,7 @@ void TMForm::BImportarClick() {
 
   {
     const WaitCursor wait;
-    const educa::RegionalSettings settings = platform::UserRegionalSettings();
-    Tables.Configure(platform::ResolveFile, settings);
-    Document.reset();
-    Document = educa::BuildExchangeDocument(Tables.Tables(), platform::ProgramFolder(),
-                                            educa::FechaText(educa::Now(), settings));
-    Document->Save(OutputFileName);
+    ExportTables(Tables);
   }
 
   if (BImportar) {
@@ -263,14 +248,11 @@ void TMForm::ShowMessage(const std::string& text) { App()->ShowMessageBox(text, 
 
 void TMForm::FormClose() {
   if (LaunchParamCount != 2) return;
-  const std::string path = platform::ProgramFolder() + layout::kResultFile;
-  platform::WriteProfileValue(path, layout::kResultSection, layout::kResultKey,
-                                      std::to_string(TransformResult));
+  WriteResultForHost();
 }
 
 void TMForm::FormShow() {
-  if (platform::ParamCount() != 2) return;
-  if (educa::AsciiLowered(platform::ParamStr(1)) == layout::kAutomaticRunWord) BImportarClick();
+  if (AutomaticRunAsked()) BImportarClick();
 }
 
 void TMForm::Button1Click() {

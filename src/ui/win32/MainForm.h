@@ -4,6 +4,7 @@
 #pragma once
 
 #include "export/ExportRun.h"
+#include "ui/FormState.h"
 #include "platform/Win32.h"
 
 #include <cstdint>
@@ -12,13 +13,6 @@
 #include <string>
 
 namespace ui {
-
-// State shared between the window's handlers, for the life of the process.
-extern int LaunchParamCount;        // 2 in hosted mode, otherwise 0
-extern int TransformResult;         // 1 once an export run has completed, else 0
-extern std::string OutputFileName;  // the exchange document's path (ANSI), once chosen
-// The last run's document, kept until the next run replaces it.
-extern std::unique_ptr<exchange::ExchangeDocument> Document;
 
 // The window classes, and the identifiers of the controls (GetDlgCtrlID), by which automation
 // and test hosts find the window and its parts. Buttons are class "BUTTON", labels "STATIC",

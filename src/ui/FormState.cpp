@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the window's handlers share and do without drawing anything.
+#include "ui/FormState.h"
+
+#include "base/Ascii.h"
+#include "platform/CommandLine.h"
+#include "platform/DrivePath.h"
+#include "platform/PrivateProfile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RegionalSettings.h"
+#include "ui/FormLayout.h"
+
+namespace ui {
+
+int LaunchParamCount = 0;
+int TransformResult = 0;
+std::string OutputFileName;
+std::unique_ptr<exchange::ExchangeDocument> Document;
+
+bool AutomaticRunAsked() {
+  return platform::ParamCount() == 2 && educa::AsciiLowered(platform::ParamStr(1)) == layout::kAutomaticRunWord;
+}
+
+void ExportTables(educa::StoredTables& tables) {
+  const educa::RegionalSettings settings = platform::UserRegionalSettings();
+  tables.Configure(platform::ResolveFile, settings);
+  Document.reset();
+  Document = educa::BuildExchangeDocument(tables.Tables(), platform::ProgramFolder(),
+                                          educa::FechaText(educa::Now(), settings));
+  Document->Save(OutputFileName);
+}
+
+void WriteResultForHost() {
+  const std::string path = platform::ProgramFolder() + layout::kResultFile;
+  platform::WriteProfileValue(path, layout::kResultSection, layout::kResultKey, std::to_string(TransformResult));
+}
+
+}  // namespace ui
