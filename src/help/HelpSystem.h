@@ -88,7 +88,7 @@ using WindowHandle = std::uintptr_t;
 using StringList = std::vector<std::string>;
 
 // Help commands of the raw entry point: the WinHelp commands HELP_CONTEXT, HELP_QUIT and
-// HELP_CONTENTS, under names of their own so that they never meet <windows.h>'s macros.
+// HELP_CONTENTS, under names of their own, apart from the system's macros of the same names.
 inline constexpr unsigned kHelpContext = 1;
 inline constexpr unsigned kHelpQuit = 2;
 inline constexpr unsigned kHelpContents = 3;

@@ -4,16 +4,9 @@
 #pragma once
 
 #include "base/ErrorText.h"
+#include "platform/Win32.h"
 
 #include <gtest/gtest.h>
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 
 #include <algorithm>
 #include <filesystem>

@@ -6,7 +6,6 @@
 #include "platform/CodePages.h"
 
 #include <cstdint>
-#include <cstring>
 
 
 
