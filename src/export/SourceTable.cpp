@@ -88,13 +88,7 @@ void SourceTable::First() {
 
 void SourceTable::Next() {
   const dbf::DbfFile& file = File();
-  if (record_) {
-    const std::size_t previous = *record_;
-    record_ = file.NextLiveRecord(previous + 1);
-    // Every thousand records or so, the ones behind us need not stay in memory.
-    constexpr std::size_t kForgetEvery = 1024;
-    if (record_ && *record_ / kForgetEvery != previous / kForgetEvery) file.ForgetRecordsBefore(previous);
-  }
+  if (record_) record_ = file.NextLiveRecord(*record_ + 1);
   eof_ = !record_.has_value();
 }
 

@@ -20,6 +20,22 @@ DbfError DbfError::OpenFailed(const std::string& table, std::string_view reason)
   return DbfError(Kind::OpenFailed, table, "No se puede abrir la tabla " + table + ": " + std::string(reason));
 }
 
+namespace {
+
+std::string ReadFailureText(int error) {
+  return error != 0 ? educa::SystemErrorText(error) : "el archivo ha cambiado o se ha acortado mientras se leía";
+}
+
+}  // namespace
+
+DbfError DbfError::ReadFailed(const std::string& table, int error) {
+  return DbfError(Kind::ReadFailed, table, "No se puede leer la tabla " + table + ": " + ReadFailureText(error));
+}
+
+DbfError DbfError::MemoReadFailed(const std::string& memo, int error) {
+  return DbfError(Kind::ReadFailed, memo, "No se puede leer el archivo de memo " + memo + ": " + ReadFailureText(error));
+}
+
 DbfError DbfError::Damaged(const std::string& table, std::string_view what, std::optional<std::uint64_t> offset) {
   return DbfError(Kind::Damaged, table, "La tabla " + table + " está dañada: " + std::string(what), offset);
 }

@@ -13,7 +13,8 @@ namespace dbf {
 class DbfError : public std::runtime_error {
  public:
   enum class Kind {
-    OpenFailed,           // the table's file cannot be opened or mapped
+    OpenFailed,           // the table's file cannot be opened
+    ReadFailed,           // the table or its memo file fails a read, or ends before its promised bytes
     Damaged,              // the table's bytes contradict themselves or the file's size
     MemoMissing,          // a memo is read and the memo file is absent or cannot be opened
     MemoDamaged,          // a memo pointer or length leads outside the memo file
@@ -33,6 +34,11 @@ class DbfError : public std::runtime_error {
   static DbfError OpenFailed(const std::string& table, int error);
   // "No se puede abrir la tabla P: <reason>" for a reason that is not an errno.
   static DbfError OpenFailed(const std::string& table, std::string_view reason);
+  // "No se puede leer la tabla P: <system text>"; for `error` 0, the file gave fewer bytes than
+  // it held when it was opened: "...: el archivo ha cambiado o se ha acortado mientras se leía".
+  static DbfError ReadFailed(const std::string& table, int error);
+  // The same for a memo file: "No se puede leer el archivo de memo M: ...".
+  static DbfError MemoReadFailed(const std::string& memo, int error);
   // "La tabla P está dañada: <what>".
   static DbfError Damaged(const std::string& table, std::string_view what,
                           std::optional<std::uint64_t> offset = std::nullopt);

@@ -160,7 +160,7 @@ int Digits(const std::uint8_t* p, std::size_t count) {
 
 }  // namespace
 
-DbfFile::DbfFile(std::string path, MappedFile bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {}
+DbfFile::DbfFile(std::string path, platform::InputFile bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {}
 
 bool DbfFile::IsVisualFoxPro() const { return version_ == 0x30 || version_ == 0x31 || version_ == 0x32; }
 
@@ -178,30 +178,34 @@ bool DbfFile::DBaseIVMemo() const {
 }
 
 void DbfFile::ParseHeader() {
-  const std::span<const std::uint8_t> file = bytes_.Bytes();
-  const std::uint8_t* const data = file.data();
-  if (file.empty()) throw DbfError::Damaged(path_, "el archivo está vacío");
-  if (file.size() < kFixedHeader) {
+  const std::uint64_t fileSize = bytes_.Size();
+  if (fileSize == 0) throw DbfError::Damaged(path_, "el archivo está vacío");
+  if (fileSize < kFixedHeader) {
     throw DbfError::Damaged(
-        path_, "el archivo sólo tiene " + std::to_string(file.size()) + " bytes, menos que los 32 de la cabecera");
+        path_, "el archivo sólo tiene " + std::to_string(fileSize) + " bytes, menos que los 32 de la cabecera");
   }
+  std::vector<std::uint8_t> header(kFixedHeader);  // the fixed part, then the whole header
+  ReadHeader(header);
+  const std::size_t headerLength = Le16(header.data() + 8);  // bytes before the first record
+  if (headerLength < kFixedHeader) {
+    throw DbfError::Damaged(
+        path_, "la cabecera anuncia " + std::to_string(headerLength) + " bytes, menos que los 32 de su parte fija", 8);
+  }
+  if (headerLength > fileSize) {
+    throw DbfError::Damaged(path_,
+                            "la cabecera anuncia " + std::to_string(headerLength) +
+                                " bytes, pero el archivo sólo tiene " + std::to_string(fileSize),
+                            8);
+  }
+  header.resize(headerLength);
+  ReadHeader(header);
+  const std::uint8_t* const data = header.data();
   version_ = data[0];
   languageDriver_ = data[29];
   codePage_ = CodePageForDriver(languageDriver_);
   decoder_ = CodePageDecoder::For(codePage_);
   const std::uint32_t promised = Le32(data + 4);     // records the header announces
-  const std::size_t headerLength = Le16(data + 8);   // bytes before the first record
   const std::size_t recordLength = Le16(data + 10);  // bytes per record, deletion flag included
-  if (headerLength < kFixedHeader) {
-    throw DbfError::Damaged(
-        path_, "la cabecera anuncia " + std::to_string(headerLength) + " bytes, menos que los 32 de su parte fija", 8);
-  }
-  if (headerLength > file.size()) {
-    throw DbfError::Damaged(path_,
-                            "la cabecera anuncia " + std::to_string(headerLength) +
-                                " bytes, pero el archivo sólo tiene " + std::to_string(file.size()),
-                            8);
-  }
 
   const bool visualFoxPro = IsVisualFoxPro();
   const CodePageDecoder* const nameDecoder = decoder_ != nullptr ? decoder_ : CodePageDecoder::For(1252);
@@ -280,7 +284,7 @@ void DbfFile::ParseHeader() {
                                          " marcas, pero sus campos piden " + std::to_string(bits));
     }
   }
-  const std::size_t fit = (file.size() - headerLength) / recordLength;  // whole records after the header
+  const std::uint64_t fit = (fileSize - headerLength) / recordLength;  // whole records after the header
   if (promised > fit) {
     throw DbfError::Damaged(path_,
                             "la cabecera anuncia " + std::to_string(promised) + " registros de " +
@@ -312,6 +316,11 @@ void DbfFile::ParseHeader() {
   }
 }
 
+void DbfFile::ReadHeader(std::span<std::uint8_t> header) const {
+  const platform::InputFile::Read read = bytes_.ReadAt(0, header);
+  if (read.bytes < header.size()) throw DbfError::ReadFailed(path_, read.error);
+}
+
 namespace {
 
 // The memo file's name for `table`: its base name with `extension`, written in the case of the
@@ -334,10 +343,10 @@ MemoFormat FormatOfExtension(std::string_view extension) {
 }  // namespace
 
 DbfFile DbfFile::Open(const std::string& path) {
-  MappedFile::Result mapped = MappedFile::Map(path);
-  if (mapped.notRegularFile) throw DbfError::OpenFailed(path, "no es un archivo normal");
-  if (mapped.error != 0) throw DbfError::OpenFailed(path, mapped.error);
-  DbfFile table(path, std::move(mapped.file));
+  platform::InputFile::Result opened = platform::InputFile::Open(path);
+  if (opened.notRegularFile) throw DbfError::OpenFailed(path, "no es un archivo normal");
+  if (opened.error != 0) throw DbfError::OpenFailed(path, opened.error);
+  DbfFile table(path, std::move(opened.file));
   table.ParseHeader();
   if (!table.NeedsMemo()) return table;
 
@@ -350,7 +359,7 @@ DbfFile DbfFile::Open(const std::string& path) {
   std::optional<std::vector<std::string>> entries;  // names in the table's folder, listed once if needed
   for (const std::string_view extension : extensions) {
     std::string memoPath = JoinFolder(folder, MemoNameFor(tablePath, extension));
-    MappedFile::Result memo = MappedFile::Map(memoPath);
+    platform::InputFile::Result memo = platform::InputFile::Open(memoPath);
     if (memo.error == ENOENT) {
       if (!entries) {
         entries.emplace();
@@ -366,7 +375,7 @@ DbfFile DbfFile::Open(const std::string& path) {
                                       [&](const std::string& entry) { return EqualIgnoringAsciiCase(entry, wanted); });
       if (match == entries->end()) continue;
       memoPath = JoinFolder(folder, *match);
-      memo = MappedFile::Map(memoPath);
+      memo = platform::InputFile::Open(memoPath);
     }
     const MemoFormat format = FormatOfExtension(extension);
     if (memo.error != 0) {
@@ -383,7 +392,7 @@ DbfFile DbfFile::Open(const std::string& path) {
 
 DbfFile DbfFile::FromMemory(std::span<const std::uint8_t> table, std::span<const std::uint8_t> memo,
                             std::string displayName) {
-  DbfFile file(std::move(displayName), MappedFile::Copy(table));
+  DbfFile file(std::move(displayName), platform::InputFile::Copy(table));
   file.ParseHeader();
   if (!file.NeedsMemo()) return file;
   const MemoFormat format = file.ExpectedMemoFormat();
@@ -393,7 +402,7 @@ DbfFile DbfFile::FromMemory(std::span<const std::uint8_t> table, std::span<const
   if (memo.empty()) {
     file.AttachMemo(MemoFile(std::move(memoPath), format, ENOENT));
   } else {
-    file.AttachMemo(MemoFile(std::move(memoPath), MappedFile::Copy(memo), format, file.DBaseIVMemo()));
+    file.AttachMemo(MemoFile(std::move(memoPath), platform::InputFile::Copy(memo), format, file.DBaseIVMemo()));
   }
   return file;
 }
@@ -409,8 +418,25 @@ const std::uint8_t* DbfFile::Record(std::size_t record) const {
   if (record >= recordCount_) {
     throw std::out_of_range("Registro " + std::to_string(record) + " fuera de la tabla " + path_);
   }
-  // record < recordCount_, and the header check made headerLength_ + count * length <= size.
-  return bytes_.Bytes().data() + headerLength_ + record * recordLength_;
+  // A record before the window wraps round to a large difference and is read as well.
+  if (record - windowFirst_ >= windowCount_) ReadRecordsFrom(record);
+  return window_.data() + (record - windowFirst_) * recordLength_;
+}
+
+void DbfFile::ReadRecordsFrom(std::size_t record) const {
+  // A few hundred kilobytes a read: few enough calls that reading costs no more than mapping,
+  // and a table of any size takes the same memory.
+  constexpr std::size_t kWindowBytes = 256 * 1024;
+  const std::size_t count = std::min(recordCount_ - record, std::max<std::size_t>(1, kWindowBytes / recordLength_));
+  windowCount_ = 0;  // nothing valid until the read completes
+  window_.resize(count * recordLength_);
+  const platform::InputFile::Read read =
+      bytes_.ReadAt(headerLength_ + std::uint64_t{record} * recordLength_, window_);
+  // The header promised these records and the file held them when it was opened: fewer bytes
+  // now mean another program has cut the table meanwhile.
+  if (read.bytes < window_.size()) throw DbfError::ReadFailed(path_, read.error);
+  windowFirst_ = record;
+  windowCount_ = count;
 }
 
 std::span<const std::uint8_t> DbfFile::RecordBytes(std::size_t record) const { return {Record(record), recordLength_}; }
@@ -418,10 +444,6 @@ std::span<const std::uint8_t> DbfFile::RecordBytes(std::size_t record) const { r
 bool DbfFile::ReadsAsciiAsStored(std::size_t column) const {
   return column < columns_.size() && columns_[column].kind == ColumnKind::Character && layouts_[column].nullBit < 0 &&
          decoder_ != nullptr && decoder_->AsciiIsIdentity();
-}
-
-void DbfFile::ForgetRecordsBefore(std::size_t record) const {
-  bytes_.ForgetBefore(headerLength_ + std::min(record, recordCount_) * recordLength_);
 }
 
 bool DbfFile::IsDeleted(std::size_t record) const { return Record(record)[0] == kDeletedFlag; }
@@ -457,7 +479,7 @@ std::string_view DbfFile::DecodeText(std::span<const std::uint8_t> bytes, std::s
   }
   if (decoder_->AsciiIsIdentity() &&
       std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte < 0x80; })) {
-    // Plain ASCII reads in place, from the mapped file.
+    // Plain ASCII reads in place, from the record or memo as read.
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
   }
   scratch.resize(bytes.size() * CodePageDecoder::kMaxUtf8PerByte);  // no allocation once large enough

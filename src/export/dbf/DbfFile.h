@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A dBase table (.DBF) read in place from a read-only memory map: its columns, records and values.
+// A dBase table (.DBF): its columns, records and values, read from the file a window of records
+// at a time.
 #pragma once
 
 #include "export/dbf/DbfError.h"
-#include "platform/MappedFile.h"
 #include "export/dbf/MemoFile.h"
+#include "platform/InputFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,9 +72,11 @@ struct Value {
 
 class DbfFile {
  public:
-  // Opens and maps the table at `path`, read-only and shared, and finds its memo file beside it
-  // (the same base name with .DBT or .FPT, in any case). A missing memo file is reported when a
-  // memo is read, not here. Throws DbfError when the file cannot be opened or is damaged.
+  // Opens the table at `path`, read-only and shared, reads its header, and finds its memo file
+  // beside it (the same base name with .DBT or .FPT, in any case). A missing memo file is
+  // reported when a memo is read, not here. Throws DbfError when the file cannot be opened or
+  // read, or is damaged. Records are read when they are asked for: a file shortened meanwhile
+  // by another program is a DbfError of kind ReadFailed then.
   static DbfFile Open(const std::string& path);
   // The same from bytes in memory (copied); `memo` empty means no memo file. `displayName`
   // stands for the path in messages, and the memo file is named after it.
@@ -108,12 +111,9 @@ class DbfFile {
   bool IsDeleted(std::size_t record) const;
   // The first record at or after `from` that is not marked deleted.
   std::optional<std::size_t> NextLiveRecord(std::size_t from) const;
-  // Lets the memory of the records before `record` go: a reader walking the table in order
-  // calls it now and then, so that a large table does not stay resident as a whole.
-  void ForgetRecordsBefore(std::size_t record) const;
-
   // The stored bytes of `record` (physical index from 0): the deletion flag, then each column at
-  // 1 + its offset. std::out_of_range for a record that does not exist.
+  // 1 + its offset, valid until a record that is not among the last read is asked for.
+  // std::out_of_range for a record that does not exist.
   std::span<const std::uint8_t> RecordBytes(std::size_t record) const;
   // Whether Read gives the text of `column` as its stored bytes up to the first NUL, less
   // trailing blanks, whenever those bytes are ASCII: a C column without a null bit, in a code
@@ -133,13 +133,15 @@ class DbfFile {
     bool binaryPointer = false;  // memo pointer stored as 4 little-endian bytes (Visual FoxPro)
   };
 
-  DbfFile(std::string path, MappedFile bytes);
+  DbfFile(std::string path, platform::InputFile bytes);
   void ParseHeader();
+  void ReadHeader(std::span<std::uint8_t> header) const;
   void AttachMemo(MemoFile memo) { memo_ = std::move(memo); }
   bool NeedsMemo() const;
   MemoFormat ExpectedMemoFormat() const;
   bool DBaseIVMemo() const;
   const std::uint8_t* Record(std::size_t record) const;
+  void ReadRecordsFrom(std::size_t record) const;
   bool Bit(const std::uint8_t* record, int bit) const;
   std::string_view DecodeText(std::span<const std::uint8_t> bytes, std::string& scratch) const;
   Value ReadMemo(std::size_t record, std::size_t column, std::span<const std::uint8_t> field,
@@ -147,7 +149,7 @@ class DbfFile {
   [[noreturn]] void FailUnreadable(const Column& column, std::string_view why = {}) const;
 
   std::string path_;
-  MappedFile bytes_;
+  platform::InputFile bytes_;
   MemoFile memo_;
   std::uint8_t version_ = 0;
   std::uint8_t languageDriver_ = 0;
@@ -160,6 +162,9 @@ class DbfFile {
   std::uint32_t nullFlagsLength_ = 0;  // 0: the table has no _NullFlags
   std::vector<Column> columns_;
   std::vector<Layout> layouts_;  // one per column
+  mutable std::vector<std::uint8_t> window_;  // records as last read from the file
+  mutable std::size_t windowFirst_ = 0;       // the first record in window_
+  mutable std::size_t windowCount_ = 0;       // records in window_
 };
 
 }  // namespace dbf

@@ -32,7 +32,7 @@ std::uint32_t Be32(const std::uint8_t* p) {
 
 }  // namespace
 
-MemoFile::MemoFile(std::string path, MappedFile bytes, MemoFormat format, bool dBaseIV)
+MemoFile::MemoFile(std::string path, platform::InputFile bytes, MemoFormat format, bool dBaseIV)
     : path_(std::move(path)), bytes_(std::move(bytes)), format_(format), dBaseIV_(dBaseIV) {}
 
 MemoFile::MemoFile(std::string path, MemoFormat format, int error)
@@ -42,78 +42,115 @@ std::span<const std::uint8_t> MemoFile::Read(std::uint64_t block, const MemoRequ
   if (error_ != 0 || path_.empty()) {
     throw DbfError::MemoMissing(request.table, request.column, path_, error_ != 0 ? error_ : ENOENT);
   }
-  return format_ == MemoFormat::FoxPro ? ReadFoxPro(block, request) : ReadDBase(block, request);
+  if (bufferBlock_ == block) return memo_;
+  bufferBlock_.reset();  // buffer_ changes below; a failed read leaves nothing to reuse
+  memo_ = format_ == MemoFormat::FoxPro ? ReadFoxPro(block, request) : ReadDBase(block, request);
+  bufferBlock_ = block;
+  return memo_;
 }
 
 void MemoFile::FailPastEnd(std::uint64_t block, const MemoRequest& request) const {
   throw DbfError::MemoDamaged(path_, "el campo '" + std::string(request.column) + "' del registro " +
                                          std::to_string(request.record + 1) + " apunta al bloque " +
                                          std::to_string(block) + ", fuera del archivo, que tiene " +
-                                         std::to_string(bytes_.Bytes().size()) + " bytes");
+                                         std::to_string(bytes_.Size()) + " bytes");
+}
+
+std::size_t MemoFile::ReadSomeInto(std::uint64_t offset, std::size_t at, std::size_t count) const {
+  if (buffer_.size() < at + count) buffer_.resize(at + count);
+  const platform::InputFile::Read read = bytes_.ReadAt(offset, std::span(buffer_).subspan(at, count));
+  if (read.error != 0) throw DbfError::MemoReadFailed(path_, read.error);
+  return read.bytes;
+}
+
+void MemoFile::ReadInto(std::uint64_t offset, std::size_t at, std::size_t count) const {
+  // The file held these bytes when it was opened: fewer now mean it was cut meanwhile.
+  if (ReadSomeInto(offset, at, count) < count) throw DbfError::MemoReadFailed(path_, 0);
+}
+
+unsigned MemoFile::HeaderWord(std::size_t offset, bool bigEndian) const {
+  ReadInto(offset, 0, 2);
+  return bigEndian ? buffer_[0] << 8 | buffer_[1] : buffer_[0] | buffer_[1] << 8;
 }
 
 std::span<const std::uint8_t> MemoFile::ReadDBase(std::uint64_t block, const MemoRequest& request) const {
-  const std::span<const std::uint8_t> file = bytes_.Bytes();
+  const std::uint64_t size = bytes_.Size();  // bytes of the file when it was opened
   std::uint64_t blockSize = kDBaseIIIBlock;  // bytes per block
-  if (dBaseIV_ && file.size() >= kDBaseIVBlockSizeOffset + 2) {
-    const unsigned stored = file[kDBaseIVBlockSizeOffset] | file[kDBaseIVBlockSizeOffset + 1] << 8;
+  if (dBaseIV_ && size >= kDBaseIVBlockSizeOffset + 2) {
+    const unsigned stored = HeaderWord(kDBaseIVBlockSizeOffset, false);
     if (stored != 0) blockSize = stored;
   }
-  if (block > file.size() / blockSize) FailPastEnd(block, request);
+  if (block > size / blockSize) FailPastEnd(block, request);
   const std::uint64_t start = block * blockSize;  // byte where the memo begins; <= size, no overflow
-  if (start >= file.size()) FailPastEnd(block, request);
-  const std::span<const std::uint8_t> rest = file.subspan(educa::checked_cast<std::size_t>(start));  // to the end
-  if (rest.size() >= kBlockHeader &&
-      std::equal(std::begin(kDBaseIVSignature), std::end(kDBaseIVSignature), rest.begin())) {
+  if (start >= size) FailPastEnd(block, request);
+  const std::uint64_t rest = size - start;  // bytes from the memo's start to the end
+  const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(rest, kBlockHeader));
+  ReadInto(start, 0, first);
+  if (first == kBlockHeader && std::equal(std::begin(kDBaseIVSignature), std::end(kDBaseIVSignature), buffer_.begin())) {
     // dBase IV: the length counts the 8 bytes of the block header.
-    const std::uint32_t length = Le32(rest.data() + 4);  // header and text
+    const std::uint32_t length = Le32(buffer_.data() + 4);  // header and text
     if (length < kBlockHeader) {
       throw DbfError::MemoDamaged(path_,
                                   "el memo del bloque " + std::to_string(block) + " anuncia " + std::to_string(length) +
                                       " bytes, menos que los 8 de su propia cabecera",
                                   start);
     }
-    if (length > rest.size()) {
+    if (length > rest) {
       throw DbfError::MemoDamaged(path_,
                                   "el memo del bloque " + std::to_string(block) + " anuncia " + std::to_string(length) +
-                                      " bytes, pero el archivo sólo tiene " + std::to_string(rest.size()) +
+                                      " bytes, pero el archivo sólo tiene " + std::to_string(rest) +
                                       " a partir de él",
                                   start);
     }
-    return rest.subspan(kBlockHeader, length - kBlockHeader);
+    ReadInto(start + kBlockHeader, 0, length - kBlockHeader);
+    return std::span<const std::uint8_t>(buffer_).first(length - kBlockHeader);
   }
-  // dBase III: the text runs to the first 0x1A (written twice, but one ends it).
-  const void* end = std::memchr(rest.data(), 0x1A, rest.size());
-  if (end == nullptr) {
-    throw DbfError::MemoDamaged(
-        path_, "el memo del bloque " + std::to_string(block) + " no termina antes del final del archivo", start);
+  // dBase III: the text runs to the first 0x1A (written twice, but one ends it), read a piece
+  // at a time until it shows.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::size_t scanned = 0;    // bytes of buffer_ known to hold no 0x1A
+  std::size_t read = first;  // bytes of the memo in buffer_
+  for (;;) {
+    const auto* const data = buffer_.data();
+    const void* end = std::memchr(data + scanned, 0x1A, read - scanned);
+    if (end != nullptr) return std::span<const std::uint8_t>(data, static_cast<const std::uint8_t*>(end));
+    scanned = read;
+    if (read == rest) break;
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(rest - read, kPiece));
+    const std::size_t got = ReadSomeInto(start + read, read, piece);
+    read += got;
+    if (got < piece && std::memchr(buffer_.data() + scanned, 0x1A, read - scanned) == nullptr) {
+      throw DbfError::MemoReadFailed(path_, 0);  // cut meanwhile, before the memo's end
+    }
   }
-  return rest.first(static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - rest.data()));
+  throw DbfError::MemoDamaged(
+      path_, "el memo del bloque " + std::to_string(block) + " no termina antes del final del archivo", start);
 }
 
 std::span<const std::uint8_t> MemoFile::ReadFoxPro(std::uint64_t block, const MemoRequest& request) const {
-  const std::span<const std::uint8_t> file = bytes_.Bytes();
-  if (file.size() < kFoxProBlockSizeOffset + 2) {
+  const std::uint64_t size = bytes_.Size();  // bytes of the file when it was opened
+  if (size < kFoxProBlockSizeOffset + 2) {
     throw DbfError::MemoDamaged(
-        path_, "el archivo sólo tiene " + std::to_string(file.size()) + " bytes y no le cabe la cabecera");
+        path_, "el archivo sólo tiene " + std::to_string(size) + " bytes y no le cabe la cabecera");
   }
-  const unsigned blockSize = file[kFoxProBlockSizeOffset] << 8 | file[kFoxProBlockSizeOffset + 1];  // bytes
+  const unsigned blockSize = HeaderWord(kFoxProBlockSizeOffset, true);  // bytes
   if (blockSize == 0) {
     throw DbfError::MemoDamaged(path_, "la cabecera anuncia bloques de 0 bytes", kFoxProBlockSizeOffset);
   }
-  if (block > file.size() / blockSize) FailPastEnd(block, request);
+  if (block > size / blockSize) FailPastEnd(block, request);
   const std::uint64_t start = block * blockSize;  // byte where the block begins; <= size, no overflow
-  if (start >= file.size() || file.size() - start < kBlockHeader) FailPastEnd(block, request);
-  const std::span<const std::uint8_t> rest = file.subspan(educa::checked_cast<std::size_t>(start));  // to the end
-  const std::uint32_t length = Be32(rest.data() + 4);  // bytes after the block header
-  if (length > rest.size() - kBlockHeader) {
+  if (start >= size || size - start < kBlockHeader) FailPastEnd(block, request);
+  ReadInto(start, 0, kBlockHeader);
+  const std::uint32_t length = Be32(buffer_.data() + 4);  // bytes after the block header
+  if (length > size - start - kBlockHeader) {
     throw DbfError::MemoDamaged(path_,
                                 "el memo del bloque " + std::to_string(block) + " anuncia " + std::to_string(length) +
-                                    " bytes, pero el archivo sólo tiene " + std::to_string(rest.size() - kBlockHeader) +
+                                    " bytes, pero el archivo sólo tiene " + std::to_string(size - start - kBlockHeader) +
                                     " a partir de él",
                                 start);
   }
-  return rest.subspan(kBlockHeader, length);
+  ReadInto(start + kBlockHeader, 0, length);
+  return std::span<const std::uint8_t>(buffer_).first(length);
 }
 
 }  // namespace dbf

@@ -2,18 +2,17 @@
 // The memo file beside a table (.DBT or .FPT): the text a record's memo pointer leads to.
 #pragma once
 
-#include "platform/MappedFile.h"
+#include "platform/InputFile.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dbf {
-
-// The bytes of a table or memo file, read-only, as the platform layer maps them.
-using MappedFile = platform::MappedFile;
 
 enum class MemoFormat {
   DBase,   // .DBT: dBase III blocks of 512 ended by 0x1A, or dBase IV blocks FF FF 08 00 + length
@@ -30,9 +29,9 @@ struct MemoRequest {
 class MemoFile {
  public:
   MemoFile() = default;  // a table without memo columns
-  // A memo file found and mapped. `dBaseIV` says whether a .DBT takes its block size from its
+  // A memo file found and opened. `dBaseIV` says whether a .DBT takes its block size from its
   // header (dBase IV and later) or always has blocks of 512 (dBase III).
-  MemoFile(std::string path, MappedFile bytes, MemoFormat format, bool dBaseIV);
+  MemoFile(std::string path, platform::InputFile bytes, MemoFormat format, bool dBaseIV);
   // A memo file that is not there (ENOENT) or cannot be opened (`error`), reported on first read.
   MemoFile(std::string path, MemoFormat format, int error);
 
@@ -40,20 +39,32 @@ class MemoFile {
   MemoFormat Format() const { return format_; }
   bool Present() const { return error_ == 0 && !path_.empty(); }
 
-  // The bytes of the memo at `block`, without block header or terminator. Throws DbfError when
-  // the file is missing, or the block or its length lies outside the file.
+  // The bytes of the memo at `block`, without block header or terminator, valid until the next
+  // Read. Throws DbfError when the file is missing, the block or its length lies outside the
+  // file, or the file cannot be read (or was cut short since it was opened).
   std::span<const std::uint8_t> Read(std::uint64_t block, const MemoRequest& request) const;
 
  private:
   std::span<const std::uint8_t> ReadDBase(std::uint64_t block, const MemoRequest& request) const;
   std::span<const std::uint8_t> ReadFoxPro(std::uint64_t block, const MemoRequest& request) const;
   [[noreturn]] void FailPastEnd(std::uint64_t block, const MemoRequest& request) const;
+  // Reads up to `count` bytes at `offset` into buffer_ from its byte `at`: the count read, fewer
+  // where the file ends; DbfError when the system fails the read.
+  std::size_t ReadSomeInto(std::uint64_t offset, std::size_t at, std::size_t count) const;
+  // The same for bytes the file must hold: DbfError when fewer come.
+  void ReadInto(std::uint64_t offset, std::size_t at, std::size_t count) const;
+  // The 16 bits at `offset` of the file's header, least significant byte first or last.
+  unsigned HeaderWord(std::size_t offset, bool bigEndian) const;
 
   std::string path_;
-  MappedFile bytes_;
+  platform::InputFile bytes_;
   MemoFormat format_ = MemoFormat::DBase;
   bool dBaseIV_ = false;
   int error_ = 0;
+  // The last memo read: records often share one, and a large one is then read once.
+  mutable std::vector<std::uint8_t> buffer_;
+  mutable std::optional<std::uint64_t> bufferBlock_;  // the block buffer_ holds, if any
+  mutable std::span<const std::uint8_t> memo_;         // that memo's bytes in buffer_
 };
 
 }  // namespace dbf

@@ -16,7 +16,7 @@ namespace dbf::test {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// One value of one fixture, read through Open (the memory-mapped path).
+// One value of one fixture, read through Open (from the file on disk).
 
 struct FixtureValueCase {
   const char* name;
@@ -505,7 +505,7 @@ TEST(DbfRecords, AMovedTableKeepsReadingItsBytesAndMemo) {
 
   DbfFile fromMemory = FromBytes(FixtureBytes("VFP.DBF"), FixtureBytes("VFP.FPT"));
   DbfFile target = DbfFile::Open(FixturePath("PLAIN3.DBF"));
-  target = std::move(fromMemory);  // the mapping it held is released
+  target = std::move(fromMemory);  // the file it held is closed
   EXPECT_EQ(ReadDescribed(target, 0, "NOTAS"), "text:memo vfp ñ");
   EXPECT_EQ(ReadDescribed(target, 0, "NOMBRE"), "text:Pérez");
 }
