@@ -229,9 +229,21 @@ INSTANTIATE_TEST_SUITE_P(
                        "NIVEL=\"\" PROF=\"\" SESIONES=\"\" TAREA=\"\" TURNO=\"\"/>"}}),
     [](const testing::TestParamInfo<TimetableCase>& row) { return row.param.name; });
 
-TEST_F(School, TimetableInACodePageNotDecodedStopsTheRun) {
+// Text in a code page this program does not decode reads while it is ASCII; the first byte
+// beyond ASCII stops the run.
+TEST_F(School, TimetableInACodePageNotDecodedStopsTheRunAtItsFirstOtherByte) {
   Replace("SOLUC", "SOLUC_cp932.DBF");
+  EXPECT_EQ(ErrorOfRun(), "(no error)");
+  EXPECT_EQ(Sections()["SOLUCT"].size(), 1u);
+
+  fs::remove(output_);
+  const fs::path soluc = folder_ / "drive_c" / "ptemp" / "SOLUC.DBF";
+  std::fstream table(soluc, std::ios::in | std::ios::out | std::ios::binary);
+  table.seekp(449 + 2);  // the second letter of the first record's ASIG
+  table.put('\x82');
+  table.close();
   const std::string error = ErrorOfRun();
+  EXPECT_NE(error.find("el campo 'ASIG' del registro 1 tiene el byte 0x82"), std::string::npos) << error;
   EXPECT_NE(error.find("usa la página de códigos 932"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(output_));
 }

@@ -79,4 +79,8 @@ DbfError DbfError::UnsupportedCodePage(const std::string& table, std::string_vie
                   "No se puede leer el texto de la tabla " + table + ": " + std::string(why));
 }
 
+DbfError DbfError::Unsupported(const std::string& table, std::string_view why) {
+  return DbfError(Kind::Unsupported, table, "No se puede leer la tabla " + table + ": " + std::string(why));
+}
+
 }  // namespace dbf

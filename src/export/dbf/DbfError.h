@@ -20,6 +20,7 @@ class DbfError : public std::runtime_error {
     MemoDamaged,          // a memo pointer or length leads outside the memo file
     UnreadableColumn,     // a column of a kind that has no reading (binary, OLE, unknown)
     UnsupportedCodePage,  // text in a code page this reader does not decode
+    Unsupported,          // a table format this reader does not read (dBase II)
   };
 
   // `message` is the whole sentence the user sees; `offset` is the byte of `path` at fault.
@@ -52,6 +53,8 @@ class DbfError : public std::runtime_error {
   static DbfError Unreadable(const std::string& table, std::string_view column, char type, std::string_view why = {});
   // "No se puede leer el texto de la tabla P: <why>".
   static DbfError UnsupportedCodePage(const std::string& table, std::string_view why);
+  // "No se puede leer la tabla P: <why>", for a format this reader does not read.
+  static DbfError Unsupported(const std::string& table, std::string_view why);
 
  private:
   Kind kind_;

@@ -28,6 +28,12 @@ constexpr std::size_t kFixedHeader = 32;    // bytes before the first field desc
 constexpr std::size_t kDescriptor = 32;     // bytes of one field descriptor
 constexpr std::size_t kNameBytes = 11;      // field name, NUL-padded
 constexpr std::uint8_t kTerminator = 0x0D;  // ends the field descriptors
+// dBase 7 (level 7, version 0x04 or 0x8C): after the 32 fixed bytes, the language driver's name
+// (32 bytes) and 4 reserved; descriptors of 48 bytes: name (32), type, length, decimals...
+constexpr std::size_t kDBase7FixedHeader = 68;
+constexpr std::size_t kDBase7Descriptor = 48;
+constexpr std::size_t kDBase7NameBytes = 32;
+constexpr std::size_t kDriverName = 32;  // where dBase 7 names its language driver
 constexpr std::uint8_t kDeletedFlag = '*';
 constexpr std::uint8_t kFieldNullable = 0x02;  // Visual FoxPro field flag
 constexpr std::int32_t kMillisecondsPerDay = 86'400'000;
@@ -37,6 +43,15 @@ std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 std::uint32_t Le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint32_t Be32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
+std::uint64_t Be64(const std::uint8_t* p) {
+  return static_cast<std::uint64_t>(Be32(p)) << 32 | static_cast<std::uint64_t>(Be32(p + 4));
 }
 
 std::uint64_t Le64(const std::uint8_t* p) {
@@ -75,8 +90,14 @@ std::span<const std::uint8_t> UpToNul(std::span<const std::uint8_t> bytes) {
   return bytes.first(static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes.data()));
 }
 
-ColumnKind KindOf(char type, bool visualFoxPro) {
+ColumnKind KindOf(char type, bool visualFoxPro, bool dBase7) {
   switch (type) {
+    case '+':
+      return dBase7 ? ColumnKind::Integer : ColumnKind::Unknown;
+    case 'O':
+      return dBase7 ? ColumnKind::Double : ColumnKind::Unknown;
+    case '@':
+      return dBase7 ? ColumnKind::DateTime : ColumnKind::Unknown;
     case 'C':
       return ColumnKind::Character;
     case 'N':
@@ -152,6 +173,42 @@ bool IsRealDate(int year, int month, int day) {
   return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
 }
 
+// The code page of a dBase 7 language driver name: DBWINUS0 and DBWINWE0 are Windows ANSI, DB437US0,
+// DB850WE0, DB866RU0... name their DOS page. 0 for a name no program is known to write.
+int CodePageForDriverName(std::string_view name) {
+  if (name.starts_with("DBWIN")) return 1252;
+  if (name.size() < 5 || !name.starts_with("DB")) return 0;
+  int page = 0;
+  for (const char c : name.substr(2, 3)) {
+    if (c < '0' || c > '9') return 0;
+    page = page * 10 + (c - '0');
+  }
+  return CodePageDecoder::For(page) != nullptr || page == 620 ? page : 0;
+}
+
+// A julian day and milliseconds since midnight as a calendar date and time; false outside the
+// years 1 to 9999.
+bool FromJulianDay(std::int64_t julianDay, std::int32_t milliseconds, Value& value) {
+  // Julian day number to the Gregorian calendar (Fliegel and Van Flandern).
+  std::int64_t l = julianDay + 68569;
+  const std::int64_t n = 4 * l / 146097;
+  l -= (146097 * n + 3) / 4;
+  const std::int64_t i = 4000 * (l + 1) / 1461001;
+  l = l - 1461 * i / 4 + 31;
+  const std::int64_t j = 80 * l / 2447;
+  const std::int64_t day = l - 2447 * j / 80;
+  l = j / 11;
+  const std::int64_t month = j + 2 - 12 * l;
+  const std::int64_t year = 100 * (n - 49) + i + l;
+  if (year < 1 || year > 9999) return false;
+  value.kind = Value::Kind::DateTime;
+  value.year = educa::checked_cast<int>(year);
+  value.month = educa::checked_cast<int>(month);
+  value.day = educa::checked_cast<int>(day);
+  value.millisecondsOfDay = milliseconds;
+  return true;
+}
+
 int Digits(const std::uint8_t* p, std::size_t count) {
   int value = 0;
   for (std::size_t i = 0; i < count; ++i) value = value * 10 + (p[i] - '0');
@@ -186,10 +243,19 @@ void DbfFile::ParseHeader() {
   }
   std::vector<std::uint8_t> header(kFixedHeader);  // the fixed part, then the whole header
   ReadHeader(header);
+  if (header[0] == 0x02) {
+    // dBase II: a header of another shape, which no program of the school writes any longer.
+    throw DbfError::Unsupported(path_, "las tablas de dBase II no son compatibles con este programa");
+  }
+  const bool dBase7 = header[0] == 0x04 || header[0] == 0x8C;
+  const std::size_t fixedHeader = dBase7 ? kDBase7FixedHeader : kFixedHeader;  // before the descriptors
+  const std::size_t descriptorLength = dBase7 ? kDBase7Descriptor : kDescriptor;
   const std::size_t headerLength = Le16(header.data() + 8);  // bytes before the first record
-  if (headerLength < kFixedHeader) {
-    throw DbfError::Damaged(
-        path_, "la cabecera anuncia " + std::to_string(headerLength) + " bytes, menos que los 32 de su parte fija", 8);
+  if (headerLength < fixedHeader) {
+    throw DbfError::Damaged(path_,
+                            "la cabecera anuncia " + std::to_string(headerLength) + " bytes, menos que los " +
+                                std::to_string(fixedHeader) + " de su parte fija",
+                            8);
   }
   if (headerLength > fileSize) {
     throw DbfError::Damaged(path_,
@@ -203,28 +269,43 @@ void DbfFile::ParseHeader() {
   version_ = data[0];
   languageDriver_ = data[29];
   codePage_ = CodePageForDriver(languageDriver_);
+  if (dBase7 && languageDriver_ == 0) {
+    const std::span<const std::uint8_t> name = UpToNul(std::span<const std::uint8_t>(data + kDriverName, 32));
+    driverName_.assign(name.begin(), name.end());
+    if (!driverName_.empty()) codePage_ = CodePageForDriverName(driverName_);
+  }
   decoder_ = CodePageDecoder::For(codePage_);
   const std::uint32_t promised = Le32(data + 4);     // records the header announces
-  const std::size_t recordLength = Le16(data + 10);  // bytes per record, deletion flag included
+  std::size_t recordLength = Le16(data + 10);  // bytes per record, deletion flag included
 
   const bool visualFoxPro = IsVisualFoxPro();
   const CodePageDecoder* const nameDecoder = decoder_ != nullptr ? decoder_ : CodePageDecoder::For(1252);
-  std::vector<std::string> names;
-  std::uint64_t fieldBytes = 0;  // sum of the field lengths, _NullFlags included
-  int bits = 0;                  // _NullFlags bits the fields use
-  bool nullFlagsFound = false;
-  for (std::size_t at = kFixedHeader; at < headerLength && data[at] != kTerminator; at += kDescriptor) {
+  const std::size_t nameBytes = dBase7 ? kDBase7NameBytes : kNameBytes;
+  const std::size_t typeAt = dBase7 ? 32 : 11;  // type, then length and decimals, in a descriptor
+  const std::size_t lengthAt = dBase7 ? 33 : 16;
+  struct Descriptor {
+    std::size_t at;  // first byte in the header
+    std::string name;
+    char type;
+    std::uint8_t length, decimals, flags;
+  };
+  std::vector<Descriptor> descriptors;
+  for (std::size_t at = fixedHeader; at < headerLength && data[at] != kTerminator; at += descriptorLength) {
     // `at`: this descriptor's first byte, below headerLength <= file size.
-    if (headerLength - at < kDescriptor) {
+    if (at == headerLength - 1 && !descriptors.empty()) {
+      // The header's last byte: some writers end the descriptors with 0x00 or 0x0A there.
+      break;
+    }
+    if (headerLength - at < descriptorLength) {
       throw DbfError::Damaged(path_,
-                              "la descripción del campo " + std::to_string(names.size() + 1) +
+                              "la descripción del campo " + std::to_string(descriptors.size() + 1) +
                                   " no cabe en la cabecera de " + std::to_string(headerLength) + " bytes",
                               at);
     }
     const std::uint8_t* const descriptor = data + at;
     const std::span<const std::uint8_t> rawName =
-        UpToNul(std::span<const std::uint8_t>(descriptor, kNameBytes));  // name bytes before any NUL
-    std::size_t nameLength = rawName.size();                             // without trailing blanks
+        UpToNul(std::span<const std::uint8_t>(descriptor, nameBytes));  // name bytes before any NUL
+    std::size_t nameLength = rawName.size();                            // without trailing blanks
     while (nameLength > 0 && rawName[nameLength - 1] == ' ') --nameLength;
     std::string name;
     if (nameDecoder != nullptr) {
@@ -233,23 +314,39 @@ void DbfFile::ParseHeader() {
     } else {
       name.assign(reinterpret_cast<const char*>(rawName.data()), nameLength);
     }
-    const char type = static_cast<char>(descriptor[11]);
-    std::uint32_t length = descriptor[16];  // bytes in the record
-    std::uint8_t decimals = descriptor[17];
-    const std::uint8_t flags = visualFoxPro ? descriptor[18] : 0;
-    if (type == 'C' && !visualFoxPro) {
-      // Clipper and FoxBASE store long character columns' high byte where the decimals go.
+    descriptors.push_back(Descriptor{at, std::move(name), static_cast<char>(descriptor[typeAt]),
+                                     descriptor[lengthAt], descriptor[lengthAt + 1],
+                                     visualFoxPro ? descriptor[18] : std::uint8_t{0}});
+  }
+
+  // A character column's length is its length byte, or with the decimals byte as its high byte
+  // (Clipper, FoxBASE, FoxPro; Excel writes decimals on short ones): the reading under which the
+  // columns fill the record is the one taken.
+  const auto recordBytes = [&](bool highByte) {  // the deletion flag and every field
+    std::uint64_t sum = 1;
+    for (const Descriptor& d : descriptors) sum += d.length + (highByte && d.type == 'C' ? d.decimals << 8 : 0);
+    return sum;
+  };
+  const bool highByte = recordBytes(true) == recordLength || recordBytes(false) != recordLength;
+  std::vector<std::string> names;
+  std::uint64_t fieldBytes = 0;  // sum of the field lengths, _NullFlags included
+  int bits = 0;                  // _NullFlags bits the fields use
+  bool nullFlagsFound = false;
+  for (Descriptor& d : descriptors) {
+    std::uint32_t length = d.length;  // bytes in the record
+    std::uint8_t decimals = d.decimals;
+    if (d.type == 'C' && highByte) {
       length += static_cast<std::uint32_t>(decimals) << 8;
       decimals = 0;
     }
     if (length == 0) {
-      throw DbfError::Damaged(path_, "el campo '" + name + "' tiene longitud 0", at + 16);
+      throw DbfError::Damaged(path_, "el campo '" + d.name + "' tiene longitud 0", d.at + lengthAt);
     }
     const auto offset = educa::checked_cast<std::uint32_t>(fieldBytes);  // this field's start in the record
     fieldBytes += length;
-    if (visualFoxPro && type == '0') {
+    if (visualFoxPro && d.type == '0') {
       // The hidden system column: null bits and varchar lengths, not listed among the columns.
-      if (!nullFlagsFound || EqualIgnoringAsciiCase(name, "_NullFlags")) {
+      if (!nullFlagsFound || EqualIgnoringAsciiCase(d.name, "_NullFlags")) {
         nullFlagsOffset_ = offset;
         nullFlagsLength_ = length;
         nullFlagsFound = true;
@@ -257,32 +354,39 @@ void DbfFile::ParseHeader() {
       continue;
     }
     Layout layout;
-    const ColumnKind kind = KindOf(type, visualFoxPro);
+    const ColumnKind kind = KindOf(d.type, visualFoxPro, dBase7);
     if (kind == ColumnKind::Varchar || (visualFoxPro && kind == ColumnKind::Varbinary)) layout.lengthBit = bits++;
-    const bool nullable = (flags & kFieldNullable) != 0;
+    const bool nullable = (d.flags & kFieldNullable) != 0;
     if (nullable) layout.nullBit = bits++;
     layout.binaryPointer = kind == ColumnKind::Memo && length == 4;
-    columns_.push_back(Column{std::string(), type, kind, offset, length, decimals, nullable});
+    layout.dBase7 = dBase7;
+    columns_.push_back(Column{std::string(), d.type, kind, offset, length, decimals, nullable});
     layouts_.push_back(layout);
-    names.push_back(std::move(name));
+    names.push_back(std::move(d.name));
   }
 
-  if (columns_.empty()) throw DbfError::Damaged(path_, "no tiene ningún campo", kFixedHeader);
+  // A table without columns that announces no records may give them 0 bytes (a shapefile
+  // library writes it so): records of the deletion flag alone.
+  if (columns_.empty() && fieldBytes == 0 && recordLength == 0 && promised == 0) recordLength = 1;
   if (recordLength != fieldBytes + 1) {
     throw DbfError::Damaged(path_,
                             "la cabecera anuncia registros de " + std::to_string(recordLength) +
                                 " bytes, pero sus campos ocupan " + std::to_string(fieldBytes + 1),
                             10);
   }
-  if (bits > 0) {
-    if (!nullFlagsFound) {
-      throw DbfError::Damaged(path_, "le falta el campo _NullFlags que piden sus campos nulos o variables");
+  if (bits > 0 && !nullFlagsFound) {
+    // Columns marked nullable or variable in a table without _NullFlags (written by other tools
+    // than Visual FoxPro): no value is null, and a varchar fills its column.
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      columns_[i].nullable = false;
+      layouts_[i].nullBit = layouts_[i].lengthBit = -1;
     }
-    if (static_cast<std::uint64_t>(bits) > std::uint64_t{nullFlagsLength_} * 8) {
-      throw DbfError::Damaged(path_, "el campo _NullFlags sólo tiene sitio para " +
-                                         std::to_string(std::uint64_t{nullFlagsLength_} * 8) +
-                                         " marcas, pero sus campos piden " + std::to_string(bits));
-    }
+    bits = 0;
+  }
+  if (static_cast<std::uint64_t>(bits) > std::uint64_t{nullFlagsLength_} * 8) {
+    throw DbfError::Damaged(path_, "el campo _NullFlags sólo tiene sitio para " +
+                                       std::to_string(std::uint64_t{nullFlagsLength_} * 8) +
+                                       " marcas, pero sus campos piden " + std::to_string(bits));
   }
   const std::uint64_t fit = (fileSize - headerLength) / recordLength;  // whole records after the header
   if (promised > fit) {
@@ -465,17 +569,25 @@ void DbfFile::FailUnreadable(const Column& column, std::string_view why) const {
   throw DbfError::Unreadable(path_, column.name, column.type, why);
 }
 
-std::string_view DbfFile::DecodeText(std::span<const std::uint8_t> bytes, std::string& scratch) const {
+std::string_view DbfFile::DecodeText(std::span<const std::uint8_t> bytes, std::string& scratch, const Column& column,
+                                     std::size_t record) const {
   if (bytes.empty()) return {};
   if (decoder_ == nullptr) {
+    // ASCII reads as itself in every page; only a byte beyond it needs the page.
+    const auto beyond = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte >= 0x80; });
+    if (beyond == bytes.end()) return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", *beyond);
+    const std::string where = "el campo '" + column.name + "' del registro " + std::to_string(record + 1) +
+                              " tiene el byte " + byte + ", y la tabla ";
     if (codePage_ == 0) {
       char code[8];
       std::snprintf(code, sizeof code, "0x%02X", languageDriver_);
-      throw DbfError::UnsupportedCodePage(
-          path_, std::string("declara un juego de caracteres desconocido (controlador de idioma ") + code + ")");
+      throw DbfError::UnsupportedCodePage(path_, where + "declara un juego de caracteres desconocido (controlador de idioma " +
+                                                     (driverName_.empty() ? std::string(code) : driverName_) + ")");
     }
     throw DbfError::UnsupportedCodePage(
-        path_, "usa la página de códigos " + std::to_string(codePage_) + ", que este programa no sabe leer");
+        path_, where + "usa la página de códigos " + std::to_string(codePage_) + ", que este programa no sabe leer");
   }
   if (decoder_->AsciiIsIdentity() &&
       std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte < 0x80; })) {
@@ -509,7 +621,7 @@ Value DbfFile::ReadMemo(std::size_t record, std::size_t column, std::span<const 
   if (block == 0) return value;
   const std::span<const std::uint8_t> memo = memo_.Read(block, MemoRequest{path_, c.name, record});
   value.kind = Value::Kind::Text;
-  value.text = DecodeText(UpToNul(memo), scratch);
+  value.text = DecodeText(UpToNul(memo), scratch, c, record);
   return value;
 }
 
@@ -553,7 +665,7 @@ Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch
       std::size_t length = text.size();                     // without trailing blanks
       while (length > 0 && text[length - 1] == ' ') --length;
       value.kind = Value::Kind::Text;
-      value.text = DecodeText(text.first(length), scratch);
+      value.text = DecodeText(text.first(length), scratch, c, record);
       return value;
     }
     case ColumnKind::Varchar: {
@@ -570,7 +682,7 @@ Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch
         text = field.first(length);
       }
       value.kind = Value::Kind::Text;
-      value.text = DecodeText(UpToNul(text), scratch);
+      value.text = DecodeText(UpToNul(text), scratch, c, record);
       return value;
     }
     case ColumnKind::Numeric:
@@ -616,10 +728,17 @@ Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch
       return ReadMemo(record, column, field, scratch);
     case ColumnKind::Integer:
       value.kind = Value::Kind::Integer;
-      value.integer = std::bit_cast<std::int32_t>(Le32(field.data()));
+      value.integer = layout.dBase7 ? std::bit_cast<std::int32_t>(Be32(field.data()) ^ 0x80000000u)
+                                    : std::bit_cast<std::int32_t>(Le32(field.data()));
       return value;
     case ColumnKind::Double: {
-      const auto number = std::bit_cast<double>(Le64(field.data()));  // IEEE, little-endian
+      std::uint64_t bits = Le64(field.data());  // IEEE, little-endian
+      if (layout.dBase7) {
+        // Big-endian; a positive number has its sign bit set, a negative one all its bits inverted.
+        bits = Be64(field.data());
+        bits = (bits >> 63) != 0 ? bits ^ (std::uint64_t{1} << 63) : ~bits;
+      }
+      const auto number = std::bit_cast<double>(bits);
       if (!std::isfinite(number)) return value;                       // FoxPro writes no NaN or infinity
       value.kind = Value::Kind::Number;
       value.number = number;
@@ -630,26 +749,19 @@ Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch
       value.integer = std::bit_cast<std::int64_t>(Le64(field.data()));
       return value;
     case ColumnKind::DateTime: {
+      if (layout.dBase7) {
+        // Milliseconds since the start of 31 December of year 0: day 1 is 1 January of year 1.
+        const auto milliseconds = std::bit_cast<double>(Be64(field.data()));
+        if (!(milliseconds >= kMillisecondsPerDay && milliseconds < 4e15)) return value;
+        const auto whole = static_cast<std::int64_t>(milliseconds);
+        FromJulianDay(whole / kMillisecondsPerDay + 1721425,
+                      static_cast<std::int32_t>(whole % kMillisecondsPerDay), value);
+        return value;
+      }
       const auto julianDay = std::bit_cast<std::int32_t>(Le32(field.data()));         // days since 4713 BC
       const auto milliseconds = std::bit_cast<std::int32_t>(Le32(field.data() + 4));  // since midnight
       if (julianDay <= 0 || milliseconds < 0 || milliseconds >= kMillisecondsPerDay) return value;
-      // Julian day number to the Gregorian calendar (Fliegel and Van Flandern).
-      std::int64_t l = std::int64_t{julianDay} + 68569;
-      const std::int64_t n = 4 * l / 146097;
-      l -= (146097 * n + 3) / 4;
-      const std::int64_t i = 4000 * (l + 1) / 1461001;
-      l = l - 1461 * i / 4 + 31;
-      const std::int64_t j = 80 * l / 2447;
-      const std::int64_t day = l - 2447 * j / 80;
-      l = j / 11;
-      const std::int64_t month = j + 2 - 12 * l;
-      const std::int64_t year = 100 * (n - 49) + i + l;
-      if (year < 1 || year > 9999) return value;
-      value.kind = Value::Kind::DateTime;
-      value.year = educa::checked_cast<int>(year);
-      value.month = educa::checked_cast<int>(month);
-      value.day = educa::checked_cast<int>(day);
-      value.millisecondsOfDay = milliseconds;
+      FromJulianDay(julianDay, milliseconds, value);
       return value;
     }
     case ColumnKind::Varbinary:

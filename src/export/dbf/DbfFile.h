@@ -27,10 +27,10 @@ enum class ColumnKind {
   Logical,     // L: T/F/Y/N, '?' or blank for none
   Date,        // D: YYYYMMDD
   Memo,        // M: text in the memo file, up to a NUL, blanks kept
-  Integer,     // I: 32-bit little-endian
-  Double,      // B in Visual FoxPro: 64-bit IEEE double
+  Integer,     // I: 32-bit little-endian; I and + (autoincrement) in dBase 7: big-endian, sign bit flipped
+  Double,      // B in Visual FoxPro: 64-bit IEEE double; O in dBase 7: big-endian, ordered
   Currency,    // Y: 64-bit little-endian in 1/10000
-  DateTime,    // T: julian day and milliseconds
+  DateTime,    // T: julian day and milliseconds; @ in dBase 7: big-endian double of milliseconds
   Varchar,     // V in Visual FoxPro: text of its stored length, blanks kept
   Varbinary,   // Q: binary, not read
   Blob,        // W: binary memo, not read
@@ -131,6 +131,7 @@ class DbfFile {
     int nullBit = -1;            // bit in _NullFlags that marks the value null
     int lengthBit = -1;          // bit in _NullFlags that says a V column holds less than its width
     bool binaryPointer = false;  // memo pointer stored as 4 little-endian bytes (Visual FoxPro)
+    bool dBase7 = false;         // I, +, O, @ stored big-endian so that their bytes sort as the values
   };
 
   DbfFile(std::string path, platform::InputFile bytes);
@@ -143,7 +144,9 @@ class DbfFile {
   const std::uint8_t* Record(std::size_t record) const;
   void ReadRecordsFrom(std::size_t record) const;
   bool Bit(const std::uint8_t* record, int bit) const;
-  std::string_view DecodeText(std::span<const std::uint8_t> bytes, std::string& scratch) const;
+  // Text of `column` in `record`, for the message when a byte cannot be decoded.
+  std::string_view DecodeText(std::span<const std::uint8_t> bytes, std::string& scratch, const Column& column,
+                              std::size_t record) const;
   Value ReadMemo(std::size_t record, std::size_t column, std::span<const std::uint8_t> field,
                  std::string& scratch) const;
   [[noreturn]] void FailUnreadable(const Column& column, std::string_view why = {}) const;
@@ -153,6 +156,7 @@ class DbfFile {
   MemoFile memo_;
   std::uint8_t version_ = 0;
   std::uint8_t languageDriver_ = 0;
+  std::string driverName_;  // dBase 7: the language driver's name, when the byte is 0
   int codePage_ = 1252;
   const CodePageDecoder* decoder_ = nullptr;  // nullptr: text is an error to read
   std::size_t headerLength_ = 0;              // bytes before the first record

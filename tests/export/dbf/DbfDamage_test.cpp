@@ -50,7 +50,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "la cabecera anuncia 400 bytes, pero el archivo sólo tiene 187"},
         DamageCase{"TruncatedInTheHeader", "PLAIN3.DBF", [](Bytes& b) { b.resize(100); },
                    "la cabecera anuncia 129 bytes, pero el archivo sólo tiene 100"},
-        DamageCase{"NoColumns", "PLAIN3.DBF", [](Bytes& b) { b.at(Descriptor(0)) = 0x0D; }, "no tiene ningún campo"},
+        DamageCase{"NoColumnsInLongRecords", "PLAIN3.DBF", [](Bytes& b) { b.at(Descriptor(0)) = 0x0D; },
+                   "la cabecera anuncia registros de 19 bytes, pero sus campos ocupan 1"},
+        DamageCase{"OtherTerminatorWithRoomLeft", "PLAIN3.DBF",
+                   [](Bytes& b) {
+                     b.at(Descriptor(3)) = 0x00;  // the 0x0D, with 16 bytes of header after it
+                     b.insert(b.begin() + Descriptor(3) + 1, 16, 0);
+                     PutLe16(b, 8, Le16(b, 8) + 16);
+                   },
+                   "la descripción del campo 4 no cabe en la cabecera de 145 bytes"},
         DamageCase{"DescriptorCutByTheHeaderLength", "PLAIN3.DBF", [](Bytes& b) { PutLe16(b, 8, 32 + 32 + 16); },
                    "la descripción del campo 2 no cabe en la cabecera de 80 bytes"},
         DamageCase{"ColumnOfLengthZero", "PLAIN3.DBF", [](Bytes& b) { b.at(Descriptor(1) + 16) = 0; },
@@ -79,10 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 // VFP.DBF: 10 columns, then _NullFlags (2 bytes) as the 11th descriptor.
 INSTANTIATE_TEST_SUITE_P(
     VisualFoxPro, DbfDamagedTable,
-    ::testing::Values(DamageCase{"NullableColumnsWithoutNullFlags", "VFP.DBF",
-                                 [](Bytes& b) { b.at(Descriptor(10) + 11) = 'C'; },
-                                 "le falta el campo _NullFlags que piden sus campos nulos o variables"},
-                      DamageCase{"MoreNullableColumnsThanNullFlagsHold", "VFP.DBF",
+    ::testing::Values(DamageCase{"MoreNullableColumnsThanNullFlagsHold", "VFP.DBF",
                                  [](Bytes& b) {
                                    for (std::size_t column = 0; column < 10; ++column)
                                      b.at(Descriptor(column) + 18) |= 0x02;
@@ -91,6 +96,42 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  "el campo _NullFlags sólo tiene sitio para 8 marcas, pero sus campos piden 10"}),
     CaseName());
+
+// DB7INT.DBF: 68 bytes of header, one 48-byte descriptor, the terminator; 117 bytes in all.
+constexpr std::size_t Descriptor7(std::size_t index) { return 68 + 48 * index; }
+
+INSTANTIATE_TEST_SUITE_P(
+    DBase7, DbfDamagedTable,
+    ::testing::Values(DamageCase{"HeaderLengthBelowTheFixedPart", "DB7INT.DBF", [](Bytes& b) { PutLe16(b, 8, 60); },
+                                 "la cabecera anuncia 60 bytes, menos que los 68 de su parte fija"},
+                      DamageCase{"DescriptorCutByTheHeaderLength", "DB7INT.DBF",
+                                 [](Bytes& b) { PutLe16(b, 8, Descriptor7(0) + 40); },
+                                 "la descripción del campo 1 no cabe en la cabecera de 108 bytes"},
+                      DamageCase{"LongerColumn", "DB7INT.DBF", [](Bytes& b) { b.at(Descriptor7(0) + 33) = 5; },
+                                 "la cabecera anuncia registros de 5 bytes, pero sus campos ocupan 6"}),
+    CaseName());
+
+// Neither reading of a character column's length fills the record: the message gives the one
+// that takes the decimals byte as the high byte.
+TEST(DbfDamagedTable, CharacterLengthThatNoReadingFits) {
+  Bytes table = FixtureBytes("EXCELC.DBF");
+  PutLe16(table, 10, 122);
+  EXPECT_THROW_MSG(FromBytes(table), DbfError,
+                   "La tabla /ruta/TABLA.DBF está dañada: la cabecera anuncia registros de 122 bytes, pero sus campos "
+                   "ocupan 633");
+}
+
+TEST(DbfUnsupportedTable, DBaseIIIsNamedAsSuch) {
+  EXPECT_THROW_MSG(DbfFile::Open(FixturePath("DBASE2.DBF")), DbfError,
+                   "No se puede leer la tabla " + FixturePath("DBASE2.DBF") +
+                       ": las tablas de dBase II no son compatibles con este programa");
+  try {
+    FromBytes(FixtureBytes("DBASE2.DBF"));
+    FAIL() << "no error";
+  } catch (const DbfError& error) {
+    EXPECT_EQ(error.ErrorKind(), DbfError::Kind::Unsupported);
+  }
+}
 
 TEST(DbfDamagedTable, VarcharLengthPastItsColumnIsAnErrorWhenRead) {
   Bytes table = FixtureBytes("VARCHAR.DBF");

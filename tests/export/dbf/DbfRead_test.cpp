@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,6 +141,60 @@ INSTANTIATE_TEST_SUITE_P(
                                        "text:a\u0081b\u008dc\u008fd\u0090e\u009df"}),
     CaseName());
 
+// dBase 7 (level 7): 48-byte field descriptors after a 68-byte header. Its long (I), autoincrement
+// (+) and double (O) are stored big-endian with the sign bit flipped (a negative double has all its
+// bits inverted) so that the bytes sort as the values; a timestamp (@) is a big-endian double of
+// milliseconds since the day before 1 January of year 1.
+INSTANTIATE_TEST_SUITE_P(
+    DBase7, DbfFixtureValue,
+    ::testing::Values(FixtureValueCase{"LongOne", "DB7INT.DBF", 0, "INT", "integer:1"},
+                      FixtureValueCase{"LongMinusOne", "DB7INT.DBF", 1, "INT", "integer:-1"},
+                      FixtureValueCase{"LongMillions", "DB7INT.DBF", 2, "INT", "integer:5000000"},
+                      FixtureValueCase{"NegativeLongMillions", "DB7INT.DBF", 3, "INT", "integer:-5000000"},
+                      FixtureValueCase{"LargestLong", "DB7INT.DBF", 4, "INT", "integer:2147483647"},
+                      FixtureValueCase{"SmallestWrittenLong", "DB7INT.DBF", 5, "INT", "integer:-2147483647"},
+                      FixtureValueCase{"NegativeDouble", "DB7DBL.DBF", 0, "double", "number:-199.99"},
+                      FixtureValueCase{"PositiveDouble", "DB7DBL.DBF", 3, "double", "number:150.48"},
+                      FixtureValueCase{"ZeroDouble", "DB7DBL.DBF", 4, "double", "number:0"},
+                      FixtureValueCase{"TimestampOf1900", "DB7TS.DBF", 6, "TS", "datetime:1900-01-01 00:00:00.000"},
+                      FixtureValueCase{"TimestampOf2000", "DB7TS.DBF", 14, "TS", "datetime:2000-01-10 00:00:00.000"},
+                      FixtureValueCase{"DeletedTimestampOf1601", "DB7TS.DBF", 0, "TS", "datetime:1601-01-01 00:00:00.000"},
+                      FixtureValueCase{"Character", "DB7KINDS.DBF", 0, "char10", "text:test1"},
+                      FixtureValueCase{"Numeric", "DB7KINDS.DBF", 1, "numeric10_2", "number:1234567.89"},
+                      FixtureValueCase{"Logical", "DB7KINDS.DBF", 0, "bool", "logical:true"},
+                      FixtureValueCase{"Date", "DB7KINDS.DBF", 1, "date", "date:2312-12-31"},
+                      FixtureValueCase{"Long", "DB7KINDS.DBF", 0, "long", "integer:1111111111"},
+                      FixtureValueCase{"TimestampWithTime", "DB7KINDS.DBF", 0, "timestamp",
+                                       "datetime:2011-11-11 11:11:11.000"},
+                      FixtureValueCase{"LateTimestamp", "DB7KINDS.DBF", 1, "timestamp",
+                                       "datetime:2312-12-31 12:31:23.000"},
+                      FixtureValueCase{"LargeDouble", "DB7KINDS.DBF", 0, "double", "number:11111111111111112"},
+                      FixtureValueCase{"SmallDouble", "DB7KINDS.DBF", 2, "double", "number:1.1"},
+                      FixtureValueCase{"Autoincrement", "DB7KINDS.DBF", 2, "auto", "integer:3"},
+                      FixtureValueCase{"AutoincrementBeforeFieldProperties", "DB7PROPS.DBF", 0, "ID", "integer:1"},
+                      FixtureValueCase{"NameWithBlank", "DB7PROPS.DBF", 0, "Length CM", "number:100"},
+                      FixtureValueCase{"CharacterAfterFieldProperties", "DB7PROPS.DBF", 1, "Name",
+                                       "text:Giant Maori Wrasse"}),
+    CaseName());
+
+// Tables of other writers whose headers bend the rules: a character column with decimals (Excel),
+// FoxPro character columns longer than 255, descriptors ended by another byte than 0x0D.
+INSTANTIATE_TEST_SUITE_P(
+    OtherWriters, DbfFixtureValue,
+    ::testing::Values(FixtureValueCase{"ExcelCharacter", "EXCELC.DBF", 1, "ID", "text:GeoFlg0062"},
+                      FixtureValueCase{"ExcelNumericAfterCharacters", "EXCELC.DBF", 1, "END_KORR", "number:800"},
+                      FixtureValueCase{"ExcelCharacterWithDecimals", "EXCELC.DBF", 1, "FLUGHOEHE", "text:"},
+                      FixtureValueCase{"ExcelLogicalBeforeIt", "EXCELC.DBF", 0, "HOVER", "logical:false"},
+                      FixtureValueCase{"FoxProLongCharacter", "FOXLONGC.DBF", 0, "NAME", "text:C:"},
+                      FixtureValueCase{"FoxProCharacterAfterLongOnes", "FOXLONGC.DBF", 0, "DB_RT_PATH",
+                                       "text:Local\\F0A65FAE"},
+                      FixtureValueCase{"FoxProLastCharacter", "FOXLONGC.DBF", 0, "FS_TYPE", "text:NTFS"},
+                      FixtureValueCase{"TerminatorLineFeed", "TERM0A.DBF", 21, "Z", "number:3"},
+                      FixtureValueCase{"TerminatorNul", "TERM00.DBF", 6, "name", "text:Antarctica"},
+                      FixtureValueCase{"NullableWithoutNullFlags", "MAZOVIA.DBF", 0, "A2", "text:English"},
+                      FixtureValueCase{"AsciiOfAnUndecodedCodePage", "MAZOVIA.DBF", 1, "A1", "text:2020-01-04"}),
+    CaseName());
+
 // ---------------------------------------------------------------------------------------------
 // What the header says, per fixture.
 
@@ -172,7 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"Asig.DBF", 0xF5, 1252, true, 3}, HeaderCase{"VFP.DBF", 0x30, 1252, true, 4},
                       HeaderCase{"VARCHAR.DBF", 0x32, 1252, true, 4}, HeaderCase{"CP437.DBF", 0x03, 437, false, 1},
                       HeaderCase{"CP850.DBF", 0x03, 850, false, 1}, HeaderCase{"CP852.DBF", 0x03, 852, false, 1},
-                      HeaderCase{"CP1250.DBF", 0x03, 1250, false, 1}, HeaderCase{"CP1251.DBF", 0x03, 1251, false, 1}));
+                      HeaderCase{"CP1250.DBF", 0x03, 1250, false, 1}, HeaderCase{"CP1251.DBF", 0x03, 1251, false, 1},
+                      // dBase 7 names its code page in the header: DB866RU0, DBWINUS0, DB437US0.
+                      HeaderCase{"DB7INT.DBF", 0x04, 866, false, 6}, HeaderCase{"DB7KINDS.DBF", 0x8C, 1252, false, 4},
+                      HeaderCase{"DB7PROPS.DBF", 0x8C, 437, false, 10}, HeaderCase{"MAZOVIA.DBF", 0x30, 620, true, 2},
+                      HeaderCase{"FOXLONGC.DBF", 0x31, 0, true, 9}, HeaderCase{"NOCOLS.DBF", 0x03, 1252, false, 1}));
 
 // ---------------------------------------------------------------------------------------------
 // Columns.
@@ -220,6 +279,92 @@ TEST(DbfColumns, VisualFoxProHidesNullFlagsAndMarksNullableColumns) {
   EXPECT_EQ(file.Columns()[3].kind, ColumnKind::Double);
   EXPECT_EQ(file.Columns()[9].kind, ColumnKind::General);
   EXPECT_FALSE(file.FindColumn("_NullFlags").has_value());
+}
+
+TEST(DbfColumns, DBase7DescriptorsGiveNameTypeAndLength) {
+  const DbfFile file = DbfFile::Open(FixturePath("DB7KINDS.DBF"));
+  const struct {
+    const char* name;
+    char type;
+    ColumnKind kind;
+    std::uint32_t offset, length;
+  } expected[] = {{"char10", 'C', ColumnKind::Character, 0, 10},   {"numeric10_2", 'N', ColumnKind::Numeric, 10, 10},
+                  {"memo", 'M', ColumnKind::Memo, 20, 10},         {"bool", 'L', ColumnKind::Logical, 30, 1},
+                  {"date", 'D', ColumnKind::Date, 31, 8},          {"float10_2", 'F', ColumnKind::Float, 39, 10},
+                  {"OLE", 'G', ColumnKind::General, 49, 10},       {"binary", 'B', ColumnKind::BinaryMemo, 59, 10},
+                  {"long", 'I', ColumnKind::Integer, 69, 4},       {"timestamp", '@', ColumnKind::DateTime, 73, 8},
+                  {"double", 'O', ColumnKind::Double, 81, 8},      {"auto", '+', ColumnKind::Integer, 89, 4}};
+  const std::vector<Column>& columns = file.Columns();
+  ASSERT_EQ(columns.size(), std::size(expected));
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(columns[i].name, expected[i].name);
+    EXPECT_EQ(columns[i].type, expected[i].type);
+    EXPECT_EQ(columns[i].kind, expected[i].kind);
+    EXPECT_EQ(columns[i].offset, expected[i].offset);
+    EXPECT_EQ(columns[i].length, expected[i].length);
+  }
+  EXPECT_EQ(file.Columns()[1].decimals, 2);
+  EXPECT_EQ(std::filesystem::path(file.MemoPath()).filename(), "DB7KINDS.DBT");
+}
+
+// A character column's length is its length byte, or that byte and the decimals byte as the high
+// byte (Clipper, FoxPro): the reading under which the columns fill the header's record length.
+struct LengthCase {
+  const char* table;
+  const char* column;
+  std::uint32_t length;
+  std::uint8_t decimals;
+};
+
+std::ostream& operator<<(std::ostream& out, const LengthCase& c) { return out << c.table << " " << c.column; }
+
+class DbfCharacterLength : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(DbfCharacterLength, IsTheReadingThatFillsTheRecord) {
+  const DbfFile file = DbfFile::Open(FixturePath(GetParam().table));
+  const Column& column = file.Columns().at(*file.FindColumn(GetParam().column));
+  EXPECT_EQ(column.length, GetParam().length);
+  EXPECT_EQ(column.decimals, GetParam().decimals);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, DbfCharacterLength,
+                         ::testing::Values(LengthCase{"EXCELC.DBF", "FLUGHOEHE", 8, 2},
+                                           LengthCase{"FOXLONGC.DBF", "NAME", 1040, 0},
+                                           LengthCase{"FOXLONGC.DBF", "DB_RT_PATH", 600, 0},
+                                           LengthCase{"FOXLONGC.DBF", "DISC_ID", 255, 0},
+                                           LengthCase{"CLIPPER.DBF", "LARGO", 300, 0}));
+
+TEST(DbfColumns, ATableWithoutColumnsHasRecordsWithoutFields) {
+  const DbfFile file = DbfFile::Open(FixturePath("NOCOLS.DBF"));
+  EXPECT_TRUE(file.Columns().empty());
+  EXPECT_EQ(file.RecordCount(), 1u);
+  EXPECT_EQ(file.NextLiveRecord(0), 0u);
+  EXPECT_EQ(file.FindColumn("NOMBRE"), std::nullopt);
+  EXPECT_EQ(file.RecordBytes(0).size(), 1u);
+
+  // A shapefile library's empty table: no columns, no records, and records of 0 bytes.
+  Bytes empty(33, 0);
+  empty[0] = 0x03;
+  PutLe16(empty, 8, 33);
+  empty[32] = 0x0D;
+  const DbfFile none = FromBytes(empty);
+  EXPECT_TRUE(none.Columns().empty());
+  EXPECT_EQ(none.NextLiveRecord(0), std::nullopt);
+}
+
+TEST(DbfColumns, NullableColumnsWithoutNullFlagsReadTheirValues) {
+  const DbfFile mazovia = DbfFile::Open(FixturePath("MAZOVIA.DBF"));
+  for (const Column& column : mazovia.Columns()) EXPECT_FALSE(column.nullable) << column.name;
+  // VFP.DBF with its _NullFlags made a character column: a column like any other.
+  Bytes table = FixtureBytes("VFP.DBF");
+  table.at(32 + 32 * 10 + 11) = 'C';
+  const DbfFile file = FromBytes(table, FixtureBytes("VFP.FPT"));
+  EXPECT_EQ(ReadDescribed(file, 0, "NOMBRE"), "text:Pérez");
+  EXPECT_EQ(ReadDescribed(file, 1, "IMPORTE"), "null");  // blank, as python3-dbf stores None
+  EXPECT_EQ(ReadDescribed(file, 0, "MOMENTO"), "datetime:2024-02-29 13:45:30.000");
+  EXPECT_TRUE(file.FindColumn("_NullFlags").has_value());
+  for (const Column& column : file.Columns()) EXPECT_FALSE(column.nullable) << column.name;
 }
 
 TEST(DbfColumns, RepeatedNamesGetASuffixThatNoOtherColumnHas) {
@@ -556,32 +701,65 @@ std::ostream& operator<<(std::ostream& out, const UndecodedCase& c) { return out
 
 class DbfUndecodedCodePage : public ::testing::TestWithParam<UndecodedCase> {};
 
-TEST_P(DbfUndecodedCodePage, IsAnErrorOnlyWhenTextIsRead) {
+// A page this reader does not decode still reads ASCII: only a byte from 0x80 up is an error.
+TEST_P(DbfUndecodedCodePage, IsAnErrorOnlyForTextBeyondAscii) {
   const UndecodedCase& c = GetParam();
   Bytes table = FixtureBytes("PLAIN3.DBF");
   table.at(29) = c.driver;
+  const DbfFile layout = FromBytes(table);
+  EXPECT_EQ(layout.CodePage(), c.codePage);
+  EXPECT_EQ(ReadDescribed(layout, 0, "EDAD"), "number:30");
+  EXPECT_EQ(ReadDescribed(layout, 0, "NOMBRE"), "text:Ana");
+  PutField(table, layout, 1, "NOMBRE", "Lu\xEDs ~");
+  PutField(table, layout, 2, "NOMBRE", "");  // an all-blank value has nothing to decode
   const DbfFile file = FromBytes(table);
-  EXPECT_EQ(file.CodePage(), c.codePage);
-  EXPECT_EQ(ReadDescribed(file, 0, "EDAD"), "number:30");
   std::string scratch;
-  EXPECT_THROW_MSG(file.Read(0, 0, scratch), DbfError, c.message);
-  // An all-blank value has nothing to decode.
-  PutField(table, file, 1, "NOMBRE", "");
-  EXPECT_EQ(ReadDescribed(FromBytes(table), 1, "NOMBRE"), "text:");
+  EXPECT_THROW_MSG(file.Read(1, 0, scratch), DbfError, c.message);
+  EXPECT_EQ(ReadDescribed(file, 2, "NOMBRE"), "text:");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Declined, DbfUndecodedCodePage,
     ::testing::Values(UndecodedCase{"JapaneseWindows", 0x7B, 932,
-                                    "No se puede leer el texto de la tabla /ruta/TABLA.DBF: usa la página de códigos "
-                                    "932, que este programa no sabe leer"},
+                                    "No se puede leer el texto de la tabla /ruta/TABLA.DBF: el campo 'NOMBRE' del "
+                                    "registro 2 tiene el byte 0xED, y la tabla usa la página de códigos 932, que este "
+                                    "programa no sabe leer"},
                       UndecodedCase{"ChineseDos", 0x4D, 936,
-                                    "No se puede leer el texto de la tabla /ruta/TABLA.DBF: usa la página de códigos "
-                                    "936, que este programa no sabe leer"},
+                                    "No se puede leer el texto de la tabla /ruta/TABLA.DBF: el campo 'NOMBRE' del "
+                                    "registro 2 tiene el byte 0xED, y la tabla usa la página de códigos 936, que este "
+                                    "programa no sabe leer"},
                       UndecodedCase{"UnknownDriverByte", 0xEE, 0,
-                                    "No se puede leer el texto de la tabla /ruta/TABLA.DBF: declara un juego de "
-                                    "caracteres desconocido (controlador de idioma 0xEE)"}),
+                                    "No se puede leer el texto de la tabla /ruta/TABLA.DBF: el campo 'NOMBRE' del "
+                                    "registro 2 tiene el byte 0xED, y la tabla declara un juego de caracteres "
+                                    "desconocido (controlador de idioma 0xEE)"}),
     CaseName());
+
+TEST(DbfUndecodedCodePage, MemoTextAndRealTablesNameTheColumnToo) {
+  const DbfFile mazovia = DbfFile::Open(FixturePath("MAZOVIA.DBF"));
+  std::string scratch;
+  EXPECT_THROW_MSG(mazovia.Read(1, 1, scratch), DbfError,
+                   "No se puede leer el texto de la tabla " + FixturePath("MAZOVIA.DBF") +
+                       ": el campo 'A2' del registro 2 tiene el byte 0x98, y la tabla usa la página de códigos 620, "
+                       "que este programa no sabe leer");
+  Bytes table = FixtureBytes("KINDS3.DBF");
+  table.at(29) = 0xEE;
+  const DbfFile kinds = FromBytes(table, FixtureBytes("KINDS3.DBT"));
+  EXPECT_EQ(ReadDescribed(kinds, 1, "NOTAS"), "text:");
+  EXPECT_THROW_MSG(kinds.Read(0, *kinds.FindColumn("NOTAS"), scratch), DbfError,
+                   "No se puede leer el texto de la tabla /ruta/TABLA.DBF: el campo 'NOTAS' del registro 1 tiene el "
+                   "byte 0xED, y la tabla declara un juego de caracteres desconocido (controlador de idioma 0xEE)");
+}
+
+// dBase 7 names its language driver instead of giving a byte; a name no program is known to write
+// is an unknown code page.
+TEST(DbfUndecodedCodePage, UnknownDBase7DriverNameReadsAscii) {
+  Bytes table = FixtureBytes("DB7PROPS.DBF");
+  const std::string name = "XX999ZZ0";
+  std::copy(name.begin(), name.end(), table.begin() + 32);
+  const DbfFile file = FromBytes(table);
+  EXPECT_EQ(file.CodePage(), 0);
+  EXPECT_EQ(ReadDescribed(file, 0, "Name"), "text:Clown Triggerfish");
+}
 
 struct UnreadableCase {
   const char* name;
