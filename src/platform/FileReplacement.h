@@ -26,6 +26,15 @@ namespace platform {
 //     dangles) and the link stays.
 //   - On POSIX an existing target that is neither a regular file nor a folder (a device, a
 //     named pipe) cannot be replaced: the bytes are written into it instead.
+//   - An existing file that may be written, in a folder where no temporary file can be made
+//     (a folder the user may not write, a full disk or quota), is rewritten in place: the new
+//     bytes are kept in memory and written over the old ones at Commit, the rest cut off, then
+//     flushed; a failure on the way writes the old bytes back.
+//   - A temporary file goes when the process ends during the replacement: on POSIX the first
+//     replacement installs handlers for SIGINT, SIGTERM and SIGHUP (where the program has none)
+//     that remove it and end the process as the signal would, and makes SIGXFSZ a failure to
+//     write (EFBIG) instead of the end of the process; on Windows the system deletes the
+//     temporary file when its handle closes, however the process ends, until Commit keeps it.
 class FileReplacement {
  public:
   // How the written bytes travel to the disk before Commit.
@@ -48,6 +57,8 @@ class FileReplacement {
   void Commit();
 
  private:
+  void CommitInPlace();
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a file as a whole on POSIX: a hidden temporary file beside the target, fsync, rename.
+// Where the folder takes no new file, the target is rewritten in place. A termination signal
+// during a replacement removes its temporary file before the process ends.
 #include "platform/FileReplacement.h"
 
 #include "base/ErrorText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +81,130 @@ void SyncFolder(const std::string& folder) {
 
 constexpr std::size_t kWritebackStep = 8u << 20;
 
+// The temporary files of the replacements under way, for the signal handler: a fixed table of
+// names, each written whole before it is published, so that the handler reads no half-made one.
+constexpr int kTerminations[] = {SIGINT, SIGTERM, SIGHUP};
+std::atomic<const char*> temporaryFiles[16];
+
+// Ctrl+C, the end of the session or a kill during a save: the temporary files go, then the
+// signal ends the process as it would have without us.
+extern "C" void RemoveTemporaryFilesAndEnd(int signal) {
+  for (auto& slot : temporaryFiles) {
+    if (const char* name = slot.load()) ::unlink(name);
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// A write past the file size limit (RLIMIT_FSIZE) then fails with EFBIG, and the replacement
+// ends the way any failure to write does, instead of the signal ending the process. Caught
+// rather than ignored, so that the programs this one starts get the default action back.
+extern "C" void IgnoreFileSizeSignal(int) {}
+
+// Installed the first time a replacement starts, for every program that replaces files (the
+// window and educa-export alike). A signal the program already handles or ignores (nohup) is
+// left to the program.
+void InstallSignalHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kTerminations) sigaddset(&action.sa_mask, signal);
+    for (const int signal : kTerminations) {
+      struct sigaction previous {};
+      if (::sigaction(signal, nullptr, &previous) != 0 || (previous.sa_flags & SA_SIGINFO) != 0 ||
+          previous.sa_handler != SIG_DFL) {
+        continue;
+      }
+      action.sa_handler = RemoveTemporaryFilesAndEnd;
+      ::sigaction(signal, &action, nullptr);
+    }
+    struct sigaction previous {};
+    if (::sigaction(SIGXFSZ, nullptr, &previous) == 0 && (previous.sa_flags & SA_SIGINFO) == 0 &&
+        previous.sa_handler == SIG_DFL) {
+      action.sa_handler = IgnoreFileSizeSignal;
+      action.sa_flags = SA_RESTART;
+      ::sigaction(SIGXFSZ, &action, nullptr);
+    }
+  });
+}
+
+// Puts a temporary file's name where the signal handler finds it; false when the table is full
+// (the file then is removed only by the destructor).
+bool RegisterTemporaryFile(const char* name) {
+  for (auto& slot : temporaryFiles) {
+    const char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, name)) return true;
+  }
+  return false;
+}
+
+void UnregisterTemporaryFile(const char* name) {
+  for (auto& slot : temporaryFiles) {
+    const char* mine = name;
+    if (slot.compare_exchange_strong(mine, nullptr)) return;
+  }
+}
+
+// Holds the termination signals back while a file is rewritten in place: the rewrite ends
+// complete (or restored) and the signal acts afterwards.
+class TerminationsHeld {
+ public:
+  TerminationsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kTerminations) sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  TerminationsHeld(const TerminationsHeld&) = delete;
+  TerminationsHeld& operator=(const TerminationsHeld&) = delete;
+  ~TerminationsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_;
+};
+
+// Causes of a failed creation that mean "no new file here" (a folder the user may not write,
+// a read-only mount that still lets the file be written, a full disk or quota), for which an
+// existing file that may be written is rewritten in place.
+bool NoNewFileHere(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
+}
+
+// Writes all of `bytes` at `offset`; false with errno set on failure.
+bool WriteAt(int fd, const char* bytes, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd, bytes, std::min<std::size_t>(size, 1u << 30), offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+    offset += written;
+  }
+  return true;
+}
+
+// The whole content of an open regular file.
+std::string ReadAll(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Fail(errno);
+    if (got == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    offset += got;
+  }
+}
+
 }  // namespace
 
 struct FileReplacement::State {
@@ -83,6 +213,9 @@ struct FileReplacement::State {
   std::string temporary;  // the temporary file's name; empty when writing into the target
   int fd = -1;
   bool committed = false;
+  bool registered = false;  // the temporary file is in the signal handler's table
+  bool inPlace = false;     // the target is rewritten at Commit with `pending`
+  std::string pending;      // the new content, when in place
   Writeback writeback = Writeback::Unasked;
   std::size_t written = 0;  // bytes written to the file
   std::size_t started = 0;  // bytes whose writing out was asked for
@@ -120,9 +253,26 @@ FileReplacement::FileReplacement(const std::string& path, Writeback writeback)
   // A hidden name in the same folder, so the rename stays on one file system; kept short of
   // the longest name a folder allows.
   std::string name = prefix + "." + state.target.substr(prefix.size(), 200) + ".XXXXXX";
-  state.fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (state.fd < 0) Fail(errno);
-  state.temporary = std::move(name);
+  InstallSignalHandlers();
+  // Signals held until the name is in the table: one that came between would leave the file.
+  {
+    TerminationsHeld held;
+    state.fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (state.fd >= 0) {
+      state.temporary = std::move(name);
+      state.registered = RegisterTemporaryFile(state.temporary.c_str());
+    }
+  }
+  if (state.fd < 0) {
+    const int error = errno;
+    if (!exists || !NoNewFileHere(error)) Fail(error);
+    // A file we may write in a folder that takes no new file: rewritten in place at Commit,
+    // complete or as it was as far as the system lets.
+    state.fd = ::open(state.target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (state.fd < 0) Fail(errno);
+    state.inPlace = true;
+    return;
+  }
 
   if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
     // The old owner and group where the system allows it (root may give both, others a group
@@ -137,10 +287,15 @@ FileReplacement::FileReplacement(const std::string& path, Writeback writeback)
 FileReplacement::~FileReplacement() {
   if (state_->fd >= 0) ::close(state_->fd);
   if (!state_->committed && !state_->temporary.empty()) ::unlink(state_->temporary.c_str());
+  if (state_->registered) UnregisterTemporaryFile(state_->temporary.c_str());
 }
 
 void FileReplacement::Write(const char* bytes, std::size_t size) {
   State& state = *state_;
+  if (state.inPlace) {
+    state.pending.append(bytes, size);
+    return;
+  }
   while (size > 0) {
     const ssize_t written = ::write(state.fd, bytes, std::min<std::size_t>(size, 1u << 30));
     if (written < 0) {
@@ -164,6 +319,10 @@ void FileReplacement::Write(const char* bytes, std::size_t size) {
 
 void FileReplacement::Commit() {
   State& state = *state_;
+  if (state.inPlace) {
+    CommitInPlace();
+    return;
+  }
   const int fd = std::exchange(state.fd, -1);
   if (state.temporary.empty()) {
     // Written into a device or a pipe, which may not flush.
@@ -185,6 +344,32 @@ void FileReplacement::Commit() {
   if (::rename(state.temporary.c_str(), state.target.c_str()) != 0) Fail(errno);
   state.committed = true;
   SyncFolder(state.folder);
+}
+
+// The new content over the old from the start, the rest cut off, then flushed. A failure puts
+// the old content back (a longer new content may find the disk full or the size limit) before
+// it is reported.
+void FileReplacement::CommitInPlace() {
+  State& state = *state_;
+  const std::string old = ReadAll(state.fd);
+  const std::string& next = state.pending;
+  int error = 0;
+  {
+    TerminationsHeld held;
+    if (!WriteAt(state.fd, next.data(), next.size(), 0) ||
+        (next.size() < old.size() && ::ftruncate(state.fd, static_cast<off_t>(next.size())) != 0) ||
+        ::fsync(state.fd) != 0) {
+      error = errno;
+      if (WriteAt(state.fd, old.data(), old.size(), 0)) {
+        [[maybe_unused]] const int truncated = ::ftruncate(state.fd, static_cast<off_t>(old.size()));
+        ::fsync(state.fd);
+      }
+    }
+  }
+  const int fd = std::exchange(state.fd, -1);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) Fail(error);
+  state.committed = true;
 }
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a file as a whole on Windows: a hidden temporary file beside the target, flushed,
 // then put in the target's place by ReplaceFileW (which keeps the old file's attributes and
-// security) or, for a new file, by MoveFileExW with MOVEFILE_WRITE_THROUGH.
+// security) or, for a new file, by MoveFileExW with MOVEFILE_WRITE_THROUGH. Until Commit the
+// temporary file is marked for deletion, so that the system removes it when its handle closes,
+// however the process ends (Ctrl+C, the console closed, the process killed). Where the folder
+// takes no new file, the target is rewritten in place.
 #include "platform/FileReplacement.h"
 
 #include "base/ErrorText.h"
@@ -35,6 +38,42 @@ std::wstring FinalPath(const std::wstring& path) {
   return final;
 }
 
+// Marks or unmarks an open file for deletion at the close of its last handle.
+bool MarkForDeletion(HANDLE file, bool deletion) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = deletion ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// Causes of a failed creation that mean "no new file here" (a folder the user may not write,
+// a write-protected medium, a full disk or quota), for which an existing file that may be
+// written is rewritten in place.
+bool NoNewFileHere(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT || error == ERROR_DISK_FULL ||
+         error == ERROR_HANDLE_DISK_FULL || error == ERROR_NOT_ENOUGH_QUOTA;
+}
+
+// Writes all of `bytes` at the file's start; false on failure, GetLastError telling why.
+bool WriteFromStart(HANDLE file, const char* bytes, std::size_t size) {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes, chunk, &written, nullptr)) return false;
+    if (written == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+// Ends the file where the file pointer is, and flushes it.
+bool EndHereAndFlush(HANDLE file) { return ::SetEndOfFile(file) && ::FlushFileBuffers(file); }
+
 }  // namespace
 
 struct FileReplacement::State {
@@ -43,6 +82,8 @@ struct FileReplacement::State {
   HANDLE file = INVALID_HANDLE_VALUE;
   bool exists = false;
   bool committed = false;
+  bool inPlace = false;  // the target is rewritten at Commit with `pending`
+  std::string pending;   // the new content, when in place
 };
 
 FileReplacement::FileReplacement(const std::string& path, Writeback)
@@ -76,14 +117,27 @@ FileReplacement::FileReplacement(const std::string& path, Writeback)
   for (unsigned attempt = 0;; ++attempt) {
     const std::wstring candidate = prefix + L"." + name + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
                                    std::to_wstring(::GetTickCount() + attempt) + L".tmp";
-    state.file = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    state.file = ::CreateFileW(candidate.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (state.file != INVALID_HANDLE_VALUE) {
       state.temporary = candidate;
-      break;
+      // Where the file system cannot mark it, the destructor still removes it.
+      MarkForDeletion(state.file, true);
+      return;
     }
     const DWORD error = ::GetLastError();
-    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) Fail(win32::ErrnoOf(error));
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      if (attempt == 100) Fail(win32::ErrnoOf(error));
+      continue;
+    }
+    if (!state.exists || !NoNewFileHere(error)) Fail(win32::ErrnoOf(error));
+    // A file we may write in a folder that takes no new file: rewritten in place at Commit,
+    // complete or as it was as far as the system lets.
+    state.file = ::CreateFileW(state.target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (state.file == INVALID_HANDLE_VALUE) FailWithLastError();
+    state.inPlace = true;
+    return;
   }
 }
 
@@ -98,6 +152,10 @@ FileReplacement::~FileReplacement() {
 
 void FileReplacement::Write(const char* bytes, std::size_t size) {
   State& state = *state_;
+  if (state.inPlace) {
+    state.pending.append(bytes, size);
+    return;
+  }
   while (size > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD written = 0;
@@ -110,7 +168,13 @@ void FileReplacement::Write(const char* bytes, std::size_t size) {
 
 void FileReplacement::Commit() {
   State& state = *state_;
+  if (state.inPlace) {
+    CommitInPlace();
+    return;
+  }
   if (!::FlushFileBuffers(state.file)) FailWithLastError();
+  // Kept from here on: a process that ends between this and the rename leaves the file.
+  if (!MarkForDeletion(state.file, false) && ::GetLastError() != ERROR_INVALID_PARAMETER) FailWithLastError();
   const HANDLE file = std::exchange(state.file, INVALID_HANDLE_VALUE);
   if (!::CloseHandle(file)) FailWithLastError();
   // The new file is visible as an ordinary one once it is in place.
@@ -124,6 +188,29 @@ void FileReplacement::Commit() {
       !::MoveFileExW(state.temporary.c_str(), state.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     FailWithLastError();
   }
+  state.committed = true;
+}
+
+// The new content over the old from the start, the rest cut off, then flushed. A failure puts
+// the old content back before it is reported.
+void FileReplacement::CommitInPlace() {
+  State& state = *state_;
+  std::string old;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(state.file, buffer, sizeof buffer, &got, nullptr)) FailWithLastError();
+    if (got == 0) break;
+    old.append(buffer, got);
+  }
+  DWORD error = ERROR_SUCCESS;
+  if (!WriteFromStart(state.file, state.pending.data(), state.pending.size()) || !EndHereAndFlush(state.file)) {
+    error = ::GetLastError();
+    if (WriteFromStart(state.file, old.data(), old.size())) EndHereAndFlush(state.file);
+  }
+  const HANDLE file = std::exchange(state.file, INVALID_HANDLE_VALUE);
+  if (!::CloseHandle(file) && error == ERROR_SUCCESS) error = ::GetLastError();
+  if (error != ERROR_SUCCESS) Fail(win32::ErrnoOf(error));
   state.committed = true;
 }
 

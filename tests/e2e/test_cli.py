@@ -4,9 +4,11 @@ or not at all, and the regional settings taken from the environment."""
 import os
 import resource
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -124,6 +126,100 @@ class Cli(unittest.TestCase):
         done = self.export("--version", tables=False)
         self.assertEqual(done.returncode, 0)
         self.assertRegex(done.stdout, r"^educa-export \d+\.\d+\.\d+\n$")
+
+
+class SaveOfTheDocument(unittest.TestCase):
+    """The document's save cut short, or in a folder that takes no new file: the old document
+    stays whole and no temporary file is left beside it."""
+
+    OLD = b"el horario anterior"
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="educa-cli-save-")
+        os.chmod(self.folder, 0o755)
+        self.tables = os.path.join(self.folder, "tablas")
+        shutil.copytree(SCHOOL, self.tables)
+        self.soluc = os.path.join(self.tables, "drive_c", "ptemp")
+        self.out_folder = os.path.join(self.folder, "salida")
+        os.mkdir(self.out_folder, 0o755)
+        self.output = os.path.join(self.out_folder, "horario.xml")
+        with open(self.output, "wb") as f:
+            f.write(self.OLD)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def command(self, as_nobody=False):
+        command = [CLI, "--tables", self.tables, "--soluc-dir", self.soluc, self.output]
+        if as_nobody:
+            command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] + command
+        return command
+
+    def assert_old_document_alone(self):
+        self.assertEqual(os.listdir(self.out_folder), ["horario.xml"])
+        with open(self.output, "rb") as f:
+            self.assertEqual(f.read(), self.OLD)
+
+    def test_signal_during_the_save_leaves_the_old_document_and_no_temporary_file(self):
+        # 300 records sharing a 1 MB memo: a document of 300 MB, whose save lasts a while.
+        write_soluc_sharing_one_memo(self.soluc, records=300, memo_bytes=1 << 20)
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signal_number.name):
+                process = subprocess.Popen(self.command(), stderr=subprocess.PIPE)
+                # The save has begun once its temporary file is beside the document.
+                deadline = time.monotonic() + 60
+                while not [name for name in os.listdir(self.out_folder) if name != "horario.xml"]:
+                    self.assertIsNone(process.poll(), "the export ended before its save was seen")
+                    self.assertLess(time.monotonic(), deadline)
+                    time.sleep(0.002)
+                process.send_signal(signal_number)
+                process.communicate(timeout=60)
+                self.assertEqual(process.returncode, -signal_number)
+                self.assert_old_document_alone()
+
+    def test_file_size_limit_is_a_spanish_error(self):
+        write_soluc_sharing_one_memo(self.soluc, records=20, memo_bytes=1 << 20)
+        limit = 4 << 20
+        done = subprocess.run(self.command(), capture_output=True, text=True, timeout=60,
+                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(done.stderr, "educa-export: No se puede escribir el archivo " + self.output
+                         + ": Fichero demasiado grande.\n")
+        self.assert_old_document_alone()
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root, to run the export as another user")
+    def test_folder_that_takes_no_new_file_gets_the_document_written_in_place(self):
+        # The folder is root's (0755); the document in it is writable for all.
+        os.chmod(self.output, 0o666)
+        inode = os.stat(self.output).st_ino
+        done = subprocess.run(self.command(as_nobody=True), capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(os.listdir(self.out_folder), ["horario.xml"])
+        self.assertEqual(os.stat(self.output).st_ino, inode)
+        root = ElementTree.parse(self.output).getroot()
+        self.assertEqual(root.tag, "SERVICIO")
+        self.assertEqual(len(root.find("SOLUCT")), 2)
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root, to run the export as another user")
+    def test_in_place_write_that_fails_puts_the_old_document_back(self):
+        # The new document is longer than the file size limit allows; the old one is not.
+        os.chmod(self.output, 0o666)
+        limit = 1000
+        done = subprocess.run(self.command(as_nobody=True), capture_output=True, text=True, timeout=60,
+                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(done.stderr, "educa-export: No se puede escribir el archivo " + self.output
+                         + ": Fichero demasiado grande.\n")
+        self.assert_old_document_alone()
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root, to run the export as another user")
+    def test_read_only_document_in_such_a_folder_is_refused(self):
+        os.chmod(self.output, 0o644)
+        done = subprocess.run(self.command(as_nobody=True), capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(done.stderr, "educa-export: No se puede escribir el archivo " + self.output
+                         + ": Permiso denegado.\n")
+        self.assert_old_document_alone()
 
 
 if __name__ == "__main__":

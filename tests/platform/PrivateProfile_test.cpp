@@ -17,6 +17,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// UTF-8 text as a UTF-16 file: its byte order mark, then the units in that order.
+std::string Utf16(std::u8string_view utf8, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += length;
+    std::u16string units;
+    if (point >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(point);
+    }
+    for (const char16_t unit : units) {
+      const char high = static_cast<char>(unit >> 8);
+      const char low = static_cast<char>(unit & 0xFF);
+      out += bigEndian ? high : low;
+      out += bigEndian ? low : high;
+    }
+  }
+  return out;
+}
+std::string Utf16(const char* text, bool bigEndian) {
+  return Utf16(std::u8string_view(reinterpret_cast<const char8_t*>(text)), bigEndian);
+}
+
 struct UpdateCase {
   const char* name;
   std::string before;
@@ -77,7 +106,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xEF\xBB\xBF[Transformadores]\r\nTransformado=1\r\n"},
         UpdateCase{"ansi_bytes_elsewhere_kept",
                    "[General]\r\nNombre=Ikastola Peñas \xF1\r\n",
-                   "[General]\r\nNombre=Ikastola Peñas \xF1\r\n[Transformadores]\r\nTransformado=1\r\n"}),
+                   "[General]\r\nNombre=Ikastola Peñas \xF1\r\n[Transformadores]\r\nTransformado=1\r\n"},
+        UpdateCase{"cr_file_stays_cr",
+                   "[General]\rRuta=x\r[Transformadores]\rTransformado=0\r[Final]\rA=1",
+                   "[General]\rRuta=x\r[Transformadores]\rTransformado=1\r[Final]\rA=1"},
+        UpdateCase{"cr_file_gets_cr_on_new_lines",
+                   "[General]\rRuta=x\r",
+                   "[General]\rRuta=x\r[Transformadores]\rTransformado=1\r"},
+        UpdateCase{"each_line_keeps_its_own_end",
+                   "[Transformadores]\rOtro=1\nTransformado=0\r\n[Final]\r",
+                   "[Transformadores]\rOtro=1\nTransformado=1\r\n[Final]\r"},
+        UpdateCase{"utf16_le_value_replaced",
+                   Utf16("[Transformadores]\r\nTransformado=0\r\n", false),
+                   Utf16("[Transformadores]\r\nTransformado=1\r\n", false)},
+        UpdateCase{"utf16_be_value_replaced",
+                   Utf16("[Transformadores]\nTransformado=0\n", true),
+                   Utf16("[Transformadores]\nTransformado=1\n", true)},
+        UpdateCase{"utf16_le_cr_section_added",
+                   Utf16("[General]\rNombre=Ikastola Peñas €\r", false),
+                   Utf16("[General]\rNombre=Ikastola Peñas €\r[Transformadores]\rTransformado=1\r", false)},
+        UpdateCase{"utf16_be_key_added_to_its_section",
+                   Utf16("[Transformadores]\r\nOtro=ñ\r\n", true),
+                   Utf16("[Transformadores]\r\nOtro=ñ\r\nTransformado=1\r\n", true)},
+        // A character beyond the first plane (two units), and a lone surrogate and an odd last
+        // byte that no text encoding makes: all come back as they were.
+        UpdateCase{"utf16_other_units_kept_as_they_were",
+                   Utf16("[A]\r\nB=\U0001D11E\r\n", false) + std::string("\x00\xD8\r\x00\n\x00\x41", 7),
+                   Utf16("[A]\r\nB=\U0001D11E\r\n", false) + std::string("\x00\xD8\r\x00\n\x00", 6) +
+                       Utf16("[Transformadores]\r\nTransformado=1\r\n", false).substr(2) + "\x41"}),
     [](const testing::TestParamInfo<UpdateCase>& row) { return row.param.name; });
 
 // A folder of its own for each test, removed afterwards.

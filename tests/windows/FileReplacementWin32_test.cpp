@@ -3,9 +3,11 @@
 // that may not be replaced is refused before anything is written, and no temporary file stays.
 #include "platform/FileReplacement.h"
 
+#include "ChildProcess.h"
 #include "Win32TestSupport.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,6 +66,34 @@ TEST(FileReplacementWin32, UncommittedReplacementLeavesTheOldFileAndNoTemporaryF
   }  // a failure while the document is formed ends here, before Commit
   EXPECT_EQ(Read(path), "el horario anterior");
   EXPECT_EQ(folder.Names(), Names{"horario.xml"});
+}
+
+// A process that ends in the middle of a replacement: by ExitProcess, as the default handler
+// of Ctrl+C and of the console's closing ends it, or killed by TerminateProcess. Its temporary
+// file goes with it, and the old file stays.
+TEST(FileReplacementWin32Child, EndsDuringAReplacement) {
+  const char* task = win32_test::ChildTask();
+  if (task == nullptr) GTEST_SKIP() << "run by ProcessEndingDuringAReplacement";
+  const std::string how = std::string(task).substr(0, 1);
+  platform::FileReplacement file(std::string(task).substr(2));
+  const std::string bytes(1 << 20, 'x');
+  file.Write(bytes.data(), bytes.size());
+  if (how == "e") ::ExitProcess(3);
+  ::TerminateProcess(::GetCurrentProcess(), 3);
+}
+
+TEST(FileReplacementWin32, ProcessEndingDuringAReplacementLeavesNoTemporaryFile) {
+  for (const char* how : {"e", "t"}) {
+    SCOPED_TRACE(how);
+    TempFolder folder;
+    const std::string path = folder.Path("horario.xml");
+    Write(path, "el horario anterior");
+    EXPECT_EQ(win32_test::WaitForChild(win32_test::StartChild("FileReplacementWin32Child.EndsDuringAReplacement",
+                                                              std::string(how) + ":" + path)),
+              3u);
+    EXPECT_EQ(Read(path), "el horario anterior");
+    EXPECT_EQ(folder.Names(), Names{"horario.xml"});
+  }
 }
 
 struct RefusedCase {
