@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows edition's entry: COM, the application object, the main window and the message
 // loop.
+#include "app/ProgramInfo.h"
 #include "ui/FormLayout.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/MainForm.h"
+#include "ui/win32/WideText.h"
 
 #include <objbase.h>
 
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -24,6 +27,38 @@ class ComApartment {
  private:
   bool initialised_;
 };
+
+// The answer to --version or --help. The program has no console of its own: the text goes to
+// the standard output when the program was started with one (a console, or a pipe or a file,
+// there in UTF-8 with CR LF line ends as the command-line program writes), else to the console
+// of the program that started it, else into a box.
+void Answer(const std::string& text) {
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  const std::wstring wide = ui::win32::WideFromMessage(lines);
+  const auto write = [&](HANDLE output) {
+    DWORD mode = 0;
+    DWORD written = 0;
+    if (::GetConsoleMode(output, &mode))
+      return ::WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
+    return ::WriteFile(output, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) != 0;
+  };
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output != nullptr && output != INVALID_HANDLE_VALUE && write(output)) return;
+  if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
+    const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                         nullptr);
+    const bool written = console != INVALID_HANDLE_VALUE && write(console);
+    if (console != INVALID_HANDLE_VALUE) ::CloseHandle(console);
+    ::FreeConsole();
+    if (written) return;
+  }
+  ::MessageBoxW(nullptr, wide.c_str(), L"TransVeloraEDUCA", MB_OK | MB_ICONINFORMATION);
+}
 
 int RunProgram() {
   ui::win32::Application application;
@@ -44,6 +79,10 @@ int RunProgram() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (const app::InfoRequest request = app::RequestedInfo(); request != app::InfoRequest::kNone) {
+    Answer(app::InfoText(request));
+    return 0;
+  }
   const ComApartment apartment;
   // The window is released before COM goes, and the document with the module's state after.
   const int exitCode = RunProgram();

@@ -63,6 +63,15 @@ void HostWindow::Adopt(QWindow* window) {
   window->setParent(foreign_);
 }
 
+void HostWindow::GiveKeyboardFocus(QWindow* window) const {
+  xcb_connection_t* connection = Connection();
+  if (!connection || !window) return;
+  // Checked, so that a window not (or no longer) on screen is no error for the toolkit to log.
+  const xcb_void_cookie_t cookie = xcb_set_input_focus_checked(
+      connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME);
+  std::free(xcb_request_check(connection, cookie));
+}
+
 bool HostWindow::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);

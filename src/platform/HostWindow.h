@@ -35,6 +35,11 @@ class HostWindow : public QObject, public QAbstractNativeEventFilter {
   // watching the host so that its end is reported by HostGone.
   void Adopt(QWindow* window);
 
+  // Gives the keyboard focus to `window`, one of ours inside the host window and on screen: no
+  // window manager does that for a window inside another program's window. The focus goes
+  // back to the host window when ours goes.
+  void GiveKeyboardFocus(QWindow* window) const;
+
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  signals:

@@ -14,7 +14,23 @@
 
 namespace ui {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+namespace {
+
+// The command line the toolkit sees: the program's name and nothing after it. The toolkit
+// keeps both for the application object's whole life.
+int toolkitArgc = 1;
+char* toolkitArgv[] = {nullptr, nullptr};
+
+char** ToolkitArguments(int argc, char** argv) {
+  static char fallbackName[] = "TransVeloraEDUCA";
+  toolkitArgv[0] = argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName;
+  return toolkitArgv;
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv)
+    : QApplication(toolkitArgc, ToolkitArguments(argc, argv)) {
   // The program speaks Spanish whatever the desktop's language: so do the toolkit's own
   // dialogs and buttons, where the translation is installed.
   if (translator_.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

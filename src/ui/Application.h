@@ -24,6 +24,9 @@ class Application : public QApplication {
   Q_OBJECT
 
  public:
+  // The toolkit is given the program's name alone (argv[0]): every parameter belongs to the
+  // program, which reads them from the process's own command line (platform/CommandLine),
+  // so that a host's action word such as "-platform" or "-reverse" never reaches the toolkit.
   Application(int& argc, char** argv);
   ~Application() override;
 

@@ -290,6 +290,28 @@ void TMForm::CreateHandle() {
   winId();  // the native window, to be put inside the host's
   host_->Adopt(windowHandle());
   connect(host_, &platform::HostWindow::HostGone, this, &TMForm::HostGone);
+  windowHandle()->installEventFilter(this);  // for the keyboard focus (eventFilter)
+}
+
+void TMForm::TakeKeyboardFocus() {
+  // No window manager gives the keyboard to a window inside another program's window, and the
+  // toolkit does not either: the window takes the input focus itself, so that Alt+S, Tab,
+  // Enter and F1 reach it wherever the pointer rests.
+  if (host_) host_->GiveKeyboardFocus(windowHandle());
+}
+
+bool TMForm::eventFilter(QObject* watched, QEvent* event) {
+  // When the docked window first comes on screen, and whenever it is clicked (every click
+  // anywhere on it reaches its native window first).
+  if (watched == windowHandle()) {
+    if (event->type() == QEvent::Expose && !focusTaken_ && windowHandle()->isExposed()) {
+      focusTaken_ = true;
+      TakeKeyboardFocus();
+    } else if (event->type() == QEvent::MouseButtonPress) {
+      TakeKeyboardFocus();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TMForm::PlaceOnScreen() {

@@ -86,6 +86,7 @@ class TMForm : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -94,6 +95,7 @@ class TMForm : public QWidget {
   void PlaceOnScreen();
   void HelpOnFocusedControl();
   void HostGone();
+  void TakeKeyboardFocus();
   bool AskOutputFile();
   void ShowMessage(const QString& text);
   int Scaled(int value) const;
@@ -105,6 +107,7 @@ class TMForm : public QWidget {
   std::string parentHandleText_;
   platform::HostWindow* host_ = nullptr;
   bool shown_ = false;
+  bool focusTaken_ = false;  // docked: the input focus taken when the window first showed
 };
 
 }  // namespace ui

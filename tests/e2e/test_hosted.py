@@ -62,6 +62,16 @@ def screen_size():
     return int(re.search(r"Width: (\d+)", info).group(1)), int(re.search(r"Height: (\d+)", info).group(1))
 
 
+def window_name(window):
+    return run("xdotool", "getwindowname", str(window)).stdout.rstrip("\n")
+
+
+def focused_window():
+    """The window that holds the keyboard focus, or None when the focus follows the pointer."""
+    found = run("xdotool", "getwindowfocus", check=False).stdout.split()
+    return int(found[0]) if found else None
+
+
 def click(x, y):
     run("xdotool", "mousemove", str(x), str(y), "click", "1")
 
@@ -240,6 +250,148 @@ class HostedMode(Installed):
         press_salir(window)
         self.assertEqual(process.wait(timeout=15), 0)
         self.assertEqual(self.ini_bytes(), NEW_INI)
+
+
+class KeyboardWhenDocked(Installed):
+    """Docked, the window takes the keyboard itself: no window manager gives it to a window
+    inside another program's window. Keys go to whichever window holds the focus, with the
+    pointer far from ours."""
+
+    def dock(self, action="ver", env=None):
+        host = Host(self, action, env=env)
+        window = int(host.line("docked")[1], 16)
+        wait_for(lambda: focused_window() == window, "the docked window to take the focus")
+        return host, window
+
+    def pointer_away(self):
+        width, height = screen_size()
+        run("xdotool", "mousemove", str(width - 1), str(height - 1))
+
+    def test_keys_reach_the_docked_window_with_the_pointer_away(self):
+        # Alt+S and Enter (on "Salir", which holds the focus) close it; Tab, Tab and Enter
+        # press "Aceptar", whose run opens the save dialog.
+        school = self.install_school()
+        for keys, runs in ((["alt+s"], False), (["Return"], False), (["Tab", "Tab", "Return"], True)):
+            with self.subTest(keys=keys):
+                if os.path.exists(self.ini):
+                    os.remove(self.ini)
+                host, _ = self.dock(env=school)
+                self.pointer_away()
+                for key in keys:
+                    run("xdotool", "key", key)
+                if runs:
+                    dialog = wait_for(lambda: find_windows("Guardar Archivo XML"), "the save dialog")[0]
+                    run("xdotool", "windowfocus", "--sync", str(dialog))
+                    run("xdotool", "key", "Escape")
+                    self.assertIn("Debe indicar un Nombre de Archivo", read_message_box())
+                self.assertEqual(host.exit_code(), 0)
+                self.assertEqual(self.ini_bytes(), NEW_INI)
+
+    def test_a_click_takes_the_focus_back(self):
+        host, window = self.dock()
+        run("xdotool", "windowfocus", "--sync", host.line("host")[1])
+        self.assertNotEqual(focused_window(), window)
+        x, y, _, _, _ = geometry(window)
+        click(x + 20, y + 100)  # the top band, where no button takes the focus
+        wait_for(lambda: focused_window() == window, "the clicked window to take the focus")
+        self.pointer_away()
+        run("xdotool", "key", "alt+s")
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), NEW_INI)
+
+
+class ProgramsOwnParameters(Installed):
+    """Every parameter belongs to the program, whatever it looks like: the toolkit is given
+    none, and --version and --help answer only alone."""
+
+    TOOLKIT_OPTIONS = ("-platform", "-display", "-reverse", "-qwindowtitle", "-style")
+
+    def test_toolkit_options_as_the_action_word_dock_like_any_other_word(self):
+        # Taken by the toolkit, "-platform" and "-display" would abort the program with the
+        # handle as a platform or display name, "-reverse" would mirror the window (and the
+        # click on "Salir" miss it), "-qwindowtitle" would name the window after the handle.
+        for action in self.TOOLKIT_OPTIONS + ("--version", "--help"):
+            with self.subTest(action=action):
+                if os.path.exists(self.ini):
+                    os.remove(self.ini)
+                host = Host(self, action)
+                window = int(host.line("docked")[1], 16)
+                self.assertEqual(geometry(window)[2:4], FRAMED)
+                self.assertEqual(window_name(window), TITLE)
+                press_salir(window)
+                self.assertEqual(host.exit_code(), 0)
+                self.assertEqual(self.ini_bytes(), NEW_INI)
+
+    def test_toolkit_options_with_another_count_of_parameters_run_standalone(self):
+        for arguments in (["-reverse"], ["-qwindowtitle", "otro", "-reverse"], ["--version", "1A2B", "x"]):
+            with self.subTest(arguments=arguments):
+                process = self.start(*arguments)
+                window = wait_for(lambda: find_windows(TITLE), "the window")[0]
+                self.assertEqual(geometry(window)[2:4], (620, 266))
+                press_salir(window)
+                self.assertEqual(process.wait(timeout=15), 0)
+                self.assertFalse(os.path.exists(self.ini))
+
+    def test_version_and_help_alone_are_answered_without_a_display(self):
+        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        version = r"^TransVeloraEDUCA \d+\.\d+\.\d+\n$"
+        for arguments, expected in ((["--version"], version),
+                                    (["--version", ""], version),  # an empty parameter is none
+                                    (["--help"], r"^uso: TransVeloraEDUCA \[ACCION VENTANA\]\n(.*\n)*  --version ")):
+            with self.subTest(arguments=arguments):
+                done = subprocess.run([self.program, *arguments], capture_output=True, text=True,
+                                      env=environment, timeout=30)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                self.assertRegex(done.stdout, expected)
+                self.assertFalse(os.path.exists(self.ini))
+
+
+class NoDisplay(Installed):
+    """A display that is missing or does not answer is said in Spanish, exit status 1, before
+    the toolkit would abort with a core dump."""
+
+    def environment(self, **changes):
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE",
+                                    "QT_QPA_PLATFORM")}
+        environment.update(changes)
+        return environment
+
+    def test_a_display_that_does_not_answer_is_reported(self):
+        if os.path.exists("/tmp/.X11-unix/X99"):
+            self.skipTest("a display :99 exists here")
+        no_display = "TransVeloraEDUCA: no hay pantalla gráfica (DISPLAY no está definida)."
+        no_x_server = "TransVeloraEDUCA: no se puede abrir la pantalla :99: no responde ningún servidor X"
+        no_wayland = "TransVeloraEDUCA: no se puede abrir la pantalla Wayland wayland-0: no responde"
+        # An empty folder for the Wayland sockets: no compositor there.
+        runtime = tempfile.mkdtemp(dir=self.folder)
+        for changes, expected in (
+                ({"DISPLAY": ":99", "QT_QPA_PLATFORM": "xcb"}, [no_x_server]),
+                ({"DISPLAY": ":99"}, [no_x_server]),  # the toolkit's own choice
+                ({"DISPLAY": ":99", "QT_QPA_PLATFORM": "wayland;xcb:nograb", "XDG_RUNTIME_DIR": runtime},
+                 [no_wayland, no_x_server]),
+                ({"DISPLAY": ":99", "XDG_SESSION_TYPE": "wayland", "XDG_RUNTIME_DIR": runtime},
+                 [no_wayland, no_x_server]),
+                ({"DISPLAY": os.environ["DISPLAY"].split(".")[0] + ".7", "QT_QPA_PLATFORM": "xcb"},
+                 ["el servidor X no tiene esa pantalla"]),
+                ({"QT_QPA_PLATFORM": "xcb"}, [no_display]),
+                ({}, [no_display])):
+            for arguments in ([], ["importar", "1A2B"]):
+                with self.subTest(changes=changes, arguments=arguments):
+                    done = subprocess.run([self.program, *arguments], capture_output=True, text=True,
+                                          env=self.environment(**changes), timeout=30)
+                    self.assertEqual(done.returncode, 1, done.stderr)
+                    for line in expected:
+                        self.assertIn(line, done.stderr)
+                    self.assertNotIn("qt.qpa", done.stderr)
+                    self.assertFalse(os.path.exists(self.ini))
+
+    def test_a_platform_without_a_display_is_left_to_the_toolkit(self):
+        process = subprocess.Popen([self.program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   env=self.environment(QT_QPA_PLATFORM="offscreen"), start_new_session=True)
+        self.processes.append(process)
+        with self.assertRaises(subprocess.TimeoutExpired, msg="the window opens off screen"):
+            process.wait(timeout=3)
 
 
 class Standalone(Installed):

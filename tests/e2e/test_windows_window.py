@@ -252,6 +252,19 @@ class HostedMode(Installed):
                 self.assertEqual(self.ini_bytes(), NEW_INI)
                 host.close()
 
+    def test_version_and_help_beside_the_handle_are_action_words(self):
+        for action in ("--version", "--help"):
+            with self.subTest(action=action):
+                if os.path.exists(self.ini):
+                    os.remove(self.ini)
+                host = WinHost(self, action, "{host}")
+                docked = host.event("docked")
+                self.assert_docked(host, docked)
+                host.click(docked, "&Salir")
+                self.assertEqual(host.exit_code(), 0)
+                self.assertEqual(self.ini_bytes(), NEW_INI)
+                host.close()
+
     def test_automatic_run_writes_the_linux_editions_document_and_reports_1(self):
         ptemp = self.install_school()
         host = WinHost(self, "IMPORTAR", "{host}", env=dict(os.environ, LC_ALL=SCHOOL_LOCALE))
@@ -348,6 +361,39 @@ class HostedMode(Installed):
         self.assertEqual(host.exit_code(), 1)
         self.assertFalse(host.has_event("docked"))
         self.assertFalse(os.path.exists(self.ini))
+
+
+class VersionAndHelp(Installed):
+    """--version and --help answer on the standard output, without a window, only as the
+    program's one parameter."""
+
+    def test_alone_they_are_answered_on_the_standard_output(self):
+        version = r"^TransVeloraEDUCA \d+\.\d+\.\d+\n$"
+        for arguments, expected in ((["--version"], version),
+                                    (["--version", ""], version),  # an empty parameter is none
+                                    (["--help"], r"^uso: TransVeloraEDUCA \[ACCION VENTANA\]\n(.*\n)*  --version ")):
+            with self.subTest(arguments=arguments):
+                done = subprocess.run([WINE, self.program, *arguments], capture_output=True,
+                                      encoding="utf-8", timeout=60,
+                                      env=dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml="))
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertRegex(done.stdout, expected)
+                self.assertFalse(os.path.exists(self.ini))
+                if LINUX_BIN:  # the same text as the Linux edition's
+                    linux = subprocess.run([os.path.join(LINUX_BIN, "TransVeloraEDUCA"), *arguments],
+                                           capture_output=True, encoding="utf-8", timeout=30)
+                    self.assertEqual(done.stdout, linux.stdout)
+
+    def test_with_two_more_parameters_they_open_the_standalone_window(self):
+        for action in ("--version", "--help"):
+            with self.subTest(action=action):
+                host = WinHost(self, action, "{host}", "otra")
+                window = host.main_window()
+                self.assert_framed_standalone(host, window)
+                host.click(window, "&Salir")
+                self.assertEqual(host.exit_code(), 0)
+                self.assertFalse(os.path.exists(self.ini), "standalone writes no result file")
+                host.close()
 
 
 class Standalone(Installed):
