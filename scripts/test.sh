@@ -5,6 +5,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+
+# The run's own scratch folder: the toolkit's runtime folder, the Wine prefix and the Wine
+# server's sockets go there, and go with it when the run ends, as do the Wine server and the
+# virtual display.
+scratch=$(mktemp -d)
+wineserver=/usr/lib/wine/wineserver
+cleanup() {
+  if [ -n "${WINEPREFIX:-}" ]; then "$wineserver" -k 2>/dev/null || true; fi
+  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR=$scratch/runtime
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
+fi
+
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 cmake -S . -B build -G Ninja -DEDUCA_TESTS=ON -DEDUCA_WERROR="$werror" >/dev/null
@@ -13,6 +30,7 @@ cmake --build build -j2
 if [ -z "${DISPLAY:-}" ]; then
   source scripts/xvfb.sh
   start_virtual_display
+  trap cleanup EXIT
 fi
 # Docking into another program's window needs X11, also on a Wayland desktop.
 export QT_QPA_PLATFORM=xcb
@@ -22,19 +40,11 @@ ctest --test-dir build --output-on-failure -j2 --timeout 300
 # Wine prefix of this run's own: no Mono or Gecko installer asks anything, and nothing of the
 # user's own prefix is touched.
 scripts/build-windows.sh
-WINEPREFIX=$(mktemp -d)
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir "$scratch/wine" "$scratch/tmp"
+export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR=$scratch/tmp
 # The Linux edition's programs, which the Windows edition's tests compare themselves with.
 export EDUCA_LINUX_BIN=$PWD/build/bin
 wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-# Ends the prefix's Wine server and removes the prefix, then stops the virtual display.
-cleanup_wine() {
-  "$wineserver" -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
-}
-trap cleanup_wine EXIT
 "$wine" wineboot -i >/dev/null 2>&1
 "$wineserver" -w
 # One Wine server for the whole run, with its services started here: the Wine server and the
