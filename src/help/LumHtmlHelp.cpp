@@ -4,6 +4,9 @@
 #include "base/Ascii.h"
 #include "platform/ProgramFolder.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace help {
 
 TLumHtmlHelpViewer* HtmlHelpViewer = nullptr;
@@ -77,8 +80,16 @@ TLumHtmlHelpViewer::~TLumHtmlHelpViewer() {
 }
 
 std::string TLumHtmlHelpViewer::ResolveHelpFile() {
-  return help::ResolveHelpFile(Manager ? Manager->ManagerHelpFile() : std::string(), CurrentHelpFile(),
-                               platform::ProgramFile());
+  const std::string managerFile = Manager ? Manager->ManagerHelpFile() : std::string();
+  std::string file = help::ResolveHelpFile(managerFile, CurrentHelpFile(), platform::ProgramFile());
+  // Started through a link in a school's folder that holds no help file, the program shows the
+  // one installed beside the program itself.
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) {
+    std::string installed = help::ResolveHelpFile(managerFile, CurrentHelpFile(), platform::InstalledProgramFile());
+    if (std::filesystem::exists(installed, error)) return installed;
+  }
+  return file;
 }
 
 // The resolved file when it is compiled help.

@@ -16,7 +16,9 @@ struct LoadedModule {
 };
 
 ModuleHandle LoadModule(const std::string& name) {
-  for (const std::string& candidate : {ProgramFolder() + name, name}) {
+  // Beside the program first, then beside the installed program (started through a link),
+  // then wherever the system finds libraries.
+  for (const std::string& candidate : {ProgramFolder() + name, InstalledProgramFolder() + name, name}) {
     auto module = std::make_unique<LoadedModule>();
     module->library.setFileName(QString::fromStdString(candidate));
     if (module->library.load()) return module.release();

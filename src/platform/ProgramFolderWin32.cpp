@@ -18,4 +18,8 @@ std::string ProgramFolder() {
   return separator == std::string::npos ? std::string() : file.substr(0, separator + 1);
 }
 
+std::string InstalledProgramFile() { return ProgramFile(); }
+
+std::string InstalledProgramFolder() { return ProgramFolder(); }
+
 }  // namespace platform

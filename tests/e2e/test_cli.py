@@ -112,6 +112,20 @@ class Cli(unittest.TestCase):
         with open(self.output, "rb") as f:
             self.assertEqual(f.read(), b"el horario anterior")
 
+    def test_a_link_in_a_school_folder_reads_that_folders_tables(self):
+        # The program's folder is the folder of the path it was started by, links not followed:
+        # by the link's own path, by a path relative to the current folder, and found on PATH.
+        os.symlink(os.path.abspath(CLI), os.path.join(self.tables, "educa-export"))
+        environment = dict(os.environ, LC_ALL="C.UTF-8", PATH=self.tables + os.pathsep + os.environ["PATH"])
+        for command, cwd in ((os.path.join(self.tables, "educa-export"), None),
+                             ("./educa-export", self.tables), ("educa-export", self.folder)):
+            with self.subTest(command=command):
+                done = subprocess.run([command, "--soluc-dir", self.soluc, self.output], capture_output=True,
+                                      text=True, env=environment, cwd=cwd, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn("2 SOLUCT", done.stderr)
+                os.remove(self.output)
+
     def test_usage_errors_exit_2(self):
         for arguments in ([], ["--tables"], ["--nada", "x.xml"], ["a.xml", "b.xml"]):
             with self.subTest(arguments=arguments):
