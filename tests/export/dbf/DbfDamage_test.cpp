@@ -114,11 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Neither reading of a character column's length fills the record: the message gives the one
 // that takes the decimals byte as the high byte.
 TEST(DbfDamagedTable, CharacterLengthThatNoReadingFits) {
-  Bytes table = FixtureBytes("EXCELC.DBF");
-  PutLe16(table, 10, 122);
+  Bytes table = FixtureBytes("EXCELC.DBF");  // records of 23 bytes; ALTURA: C(8), decimals 2
+  PutLe16(table, 10, 24);
   EXPECT_THROW_MSG(FromBytes(table), DbfError,
-                   "La tabla /ruta/TABLA.DBF está dañada: la cabecera anuncia registros de 122 bytes, pero sus campos "
-                   "ocupan 633");
+                   "La tabla /ruta/TABLA.DBF está dañada: la cabecera anuncia registros de 24 bytes, pero sus campos "
+                   "ocupan 535");
 }
 
 TEST(DbfUnsupportedTable, DBaseIIIsNamedAsSuch) {

@@ -147,52 +147,67 @@ INSTANTIATE_TEST_SUITE_P(
 // milliseconds since the day before 1 January of year 1.
 INSTANTIATE_TEST_SUITE_P(
     DBase7, DbfFixtureValue,
-    ::testing::Values(FixtureValueCase{"LongOne", "DB7INT.DBF", 0, "INT", "integer:1"},
-                      FixtureValueCase{"LongMinusOne", "DB7INT.DBF", 1, "INT", "integer:-1"},
-                      FixtureValueCase{"LongMillions", "DB7INT.DBF", 2, "INT", "integer:5000000"},
-                      FixtureValueCase{"NegativeLongMillions", "DB7INT.DBF", 3, "INT", "integer:-5000000"},
-                      FixtureValueCase{"LargestLong", "DB7INT.DBF", 4, "INT", "integer:2147483647"},
-                      FixtureValueCase{"SmallestWrittenLong", "DB7INT.DBF", 5, "INT", "integer:-2147483647"},
-                      FixtureValueCase{"NegativeDouble", "DB7DBL.DBF", 0, "double", "number:-199.99"},
-                      FixtureValueCase{"PositiveDouble", "DB7DBL.DBF", 3, "double", "number:150.48"},
-                      FixtureValueCase{"ZeroDouble", "DB7DBL.DBF", 4, "double", "number:0"},
-                      FixtureValueCase{"TimestampOf1900", "DB7TS.DBF", 6, "TS", "datetime:1900-01-01 00:00:00.000"},
-                      FixtureValueCase{"TimestampOf2000", "DB7TS.DBF", 14, "TS", "datetime:2000-01-10 00:00:00.000"},
-                      FixtureValueCase{"DeletedTimestampOf1601", "DB7TS.DBF", 0, "TS", "datetime:1601-01-01 00:00:00.000"},
-                      FixtureValueCase{"Character", "DB7KINDS.DBF", 0, "char10", "text:test1"},
-                      FixtureValueCase{"Numeric", "DB7KINDS.DBF", 1, "numeric10_2", "number:1234567.89"},
-                      FixtureValueCase{"Logical", "DB7KINDS.DBF", 0, "bool", "logical:true"},
-                      FixtureValueCase{"Date", "DB7KINDS.DBF", 1, "date", "date:2312-12-31"},
-                      FixtureValueCase{"Long", "DB7KINDS.DBF", 0, "long", "integer:1111111111"},
-                      FixtureValueCase{"TimestampWithTime", "DB7KINDS.DBF", 0, "timestamp",
-                                       "datetime:2011-11-11 11:11:11.000"},
-                      FixtureValueCase{"LateTimestamp", "DB7KINDS.DBF", 1, "timestamp",
-                                       "datetime:2312-12-31 12:31:23.000"},
-                      FixtureValueCase{"LargeDouble", "DB7KINDS.DBF", 0, "double", "number:11111111111111112"},
-                      FixtureValueCase{"SmallDouble", "DB7KINDS.DBF", 2, "double", "number:1.1"},
-                      FixtureValueCase{"Autoincrement", "DB7KINDS.DBF", 2, "auto", "integer:3"},
+    ::testing::Values(FixtureValueCase{"LongOne", "DB7INT.DBF", 0, "ENTERO", "integer:1"},
+                      FixtureValueCase{"LongMinusOne", "DB7INT.DBF", 1, "ENTERO", "integer:-1"},
+                      FixtureValueCase{"LongThousands", "DB7INT.DBF", 2, "ENTERO", "integer:123456"},
+                      FixtureValueCase{"NegativeLongThousands", "DB7INT.DBF", 3, "ENTERO", "integer:-123456"},
+                      FixtureValueCase{"LargestLong", "DB7INT.DBF", 4, "ENTERO", "integer:2147483647"},
+                      FixtureValueCase{"SmallestWrittenLong", "DB7INT.DBF", 5, "ENTERO", "integer:-2147483647"},
+                      FixtureValueCase{"LongZero", "DB7INT.DBF", 6, "ENTERO", "integer:0"},
+                      FixtureValueCase{"NegativeDouble", "DB7DBL.DBF", 0, "IMPORTE", "number:-1234.5"},
+                      FixtureValueCase{"SmallNegativeDouble", "DB7DBL.DBF", 1, "IMPORTE", "number:-0.001"},
+                      FixtureValueCase{"PositiveDouble", "DB7DBL.DBF", 3, "IMPORTE", "number:987.25"},
+                      FixtureValueCase{"ZeroDouble", "DB7DBL.DBF", 4, "IMPORTE", "number:0"},
+                      FixtureValueCase{"DeletedTimestamp", "DB7TS.DBF", 0, "MOMENTO",
+                                       "datetime:1583-01-01 00:00:00.000"},
+                      FixtureValueCase{"TimestampOfTheFirstDay", "DB7TS.DBF", 1, "MOMENTO",
+                                       "datetime:0001-01-01 00:00:00.000"},
+                      FixtureValueCase{"TimestampAfterFebruaryOf1900", "DB7TS.DBF", 2, "MOMENTO",
+                                       "datetime:1900-03-01 00:00:00.000"},
+                      FixtureValueCase{"TimestampEndingLeapDay2000", "DB7TS.DBF", 3, "MOMENTO",
+                                       "datetime:2000-02-29 23:59:59.999"},
+                      FixtureValueCase{"TimestampOfTheLastDay", "DB7TS.DBF", 4, "MOMENTO",
+                                       "datetime:9999-12-31 23:59:59.000"},
+                      FixtureValueCase{"BlankTimestampIsNull", "DB7TS.DBF", 5, "MOMENTO", "null"},
+                      FixtureValueCase{"Character", "DB7KINDS.DBF", 0, "texto", "text:tiza"},
+                      FixtureValueCase{"Numeric", "DB7KINDS.DBF", 1, "importe_pedido", "number:-987654.32"},
+                      FixtureValueCase{"Logical", "DB7KINDS.DBF", 0, "activo", "logical:true"},
+                      FixtureValueCase{"Date", "DB7KINDS.DBF", 1, "fecha", "date:2099-12-31"},
+                      FixtureValueCase{"Long", "DB7KINDS.DBF", 0, "cantidad", "integer:123456789"},
+                      FixtureValueCase{"NegativeLong", "DB7KINDS.DBF", 1, "cantidad", "integer:-42"},
+                      FixtureValueCase{"TimestampWithMilliseconds", "DB7KINDS.DBF", 0, "momento",
+                                       "datetime:2025-03-14 09:30:15.250"},
+                      FixtureValueCase{"LateTimestamp", "DB7KINDS.DBF", 1, "momento",
+                                       "datetime:2099-12-31 23:59:59.000"},
+                      FixtureValueCase{"LargeDouble", "DB7KINDS.DBF", 0, "doble", "number:12345678901234568"},
+                      FixtureValueCase{"SmallDouble", "DB7KINDS.DBF", 2, "doble", "number:0.1"},
+                      FixtureValueCase{"Autoincrement", "DB7KINDS.DBF", 2, "numero", "integer:3"},
                       FixtureValueCase{"AutoincrementBeforeFieldProperties", "DB7PROPS.DBF", 0, "ID", "integer:1"},
-                      FixtureValueCase{"NameWithBlank", "DB7PROPS.DBF", 0, "Length CM", "number:100"},
-                      FixtureValueCase{"CharacterAfterFieldProperties", "DB7PROPS.DBF", 1, "Name",
-                                       "text:Giant Maori Wrasse"}),
+                      FixtureValueCase{"NameWithBlanks", "DB7PROPS.DBF", 0, "Peso en kg", "number:12.5"},
+                      FixtureValueCase{"CharacterInTheDriversCodePage", "DB7PROPS.DBF", 1, "Nombre",
+                                       "text:Sillón de café"}),
     CaseName());
 
 // Tables of other writers whose headers bend the rules: a character column with decimals (Excel),
 // FoxPro character columns longer than 255, descriptors ended by another byte than 0x0D.
 INSTANTIATE_TEST_SUITE_P(
     OtherWriters, DbfFixtureValue,
-    ::testing::Values(FixtureValueCase{"ExcelCharacter", "EXCELC.DBF", 1, "ID", "text:GeoFlg0062"},
-                      FixtureValueCase{"ExcelNumericAfterCharacters", "EXCELC.DBF", 1, "END_KORR", "number:800"},
-                      FixtureValueCase{"ExcelCharacterWithDecimals", "EXCELC.DBF", 1, "FLUGHOEHE", "text:"},
-                      FixtureValueCase{"ExcelLogicalBeforeIt", "EXCELC.DBF", 0, "HOVER", "logical:false"},
-                      FixtureValueCase{"FoxProLongCharacter", "FOXLONGC.DBF", 0, "NAME", "text:C:"},
-                      FixtureValueCase{"FoxProCharacterAfterLongOnes", "FOXLONGC.DBF", 0, "DB_RT_PATH",
-                                       "text:Local\\F0A65FAE"},
-                      FixtureValueCase{"FoxProLastCharacter", "FOXLONGC.DBF", 0, "FS_TYPE", "text:NTFS"},
-                      FixtureValueCase{"TerminatorLineFeed", "TERM0A.DBF", 21, "Z", "number:3"},
-                      FixtureValueCase{"TerminatorNul", "TERM00.DBF", 6, "name", "text:Antarctica"},
-                      FixtureValueCase{"NullableWithoutNullFlags", "MAZOVIA.DBF", 0, "A2", "text:English"},
-                      FixtureValueCase{"AsciiOfAnUndecodedCodePage", "MAZOVIA.DBF", 1, "A1", "text:2020-01-04"}),
+    ::testing::Values(FixtureValueCase{"ExcelCharacterBeforeIt", "EXCELC.DBF", 1, "CODIGO", "text:GIMNASIO"},
+                      FixtureValueCase{"ExcelCharacterWithDecimals", "EXCELC.DBF", 0, "ALTURA", "text:12.50"},
+                      FixtureValueCase{"ExcelBlankCharacterWithDecimals", "EXCELC.DBF", 1, "ALTURA", "text:"},
+                      FixtureValueCase{"ExcelNumericAfterIt", "EXCELC.DBF", 1, "PLAZAS", "number:120"},
+                      FixtureValueCase{"FoxProLongCharacter", "FOXLONGC.DBF", 0, "RUTA",
+                                       "text:C:\\Horarios\\" + Repeat("curso\\", 47) + "final!"},
+                      FixtureValueCase{"FoxProLongerCharacter", "FOXLONGC.DBF", 0, "NOTAS",
+                                       "text:" + Repeat("Notas ", 166) + "fin!"},
+                      FixtureValueCase{"FoxProCharacterAfterLongOnes", "FOXLONGC.DBF", 0, "CLAVE",
+                                       "text:" + std::string(254, 'k') + "z"},
+                      FixtureValueCase{"FoxProLastCharacter", "FOXLONGC.DBF", 1, "TIPO", "text:FAT"},
+                      FixtureValueCase{"FoxProAutoincrement", "FOXLONGC.DBF", 1, "ID", "integer:2"},
+                      FixtureValueCase{"TerminatorLineFeed", "TERM0A.DBF", 2, "Z", "number:12"},
+                      FixtureValueCase{"TerminatorNul", "TERM00.DBF", 3, "alumnos", "number:52"},
+                      FixtureValueCase{"NullableWithoutNullFlags", "MAZOVIA.DBF", 0, "TEXTO", "text:Dzien dobry"},
+                      FixtureValueCase{"AsciiOfAnUndecodedCodePage", "MAZOVIA.DBF", 1, "DIA", "text:2025-11-11"}),
     CaseName());
 
 // ---------------------------------------------------------------------------------------------
@@ -229,9 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"CP850.DBF", 0x03, 850, false, 1}, HeaderCase{"CP852.DBF", 0x03, 852, false, 1},
                       HeaderCase{"CP1250.DBF", 0x03, 1250, false, 1}, HeaderCase{"CP1251.DBF", 0x03, 1251, false, 1},
                       // dBase 7 names its code page in the header: DB866RU0, DBWINUS0, DB437US0.
-                      HeaderCase{"DB7INT.DBF", 0x04, 866, false, 6}, HeaderCase{"DB7KINDS.DBF", 0x8C, 1252, false, 4},
-                      HeaderCase{"DB7PROPS.DBF", 0x8C, 437, false, 10}, HeaderCase{"MAZOVIA.DBF", 0x30, 620, true, 2},
-                      HeaderCase{"FOXLONGC.DBF", 0x31, 0, true, 9}, HeaderCase{"NOCOLS.DBF", 0x03, 1252, false, 1}));
+                      HeaderCase{"DB7INT.DBF", 0x04, 866, false, 7}, HeaderCase{"DB7KINDS.DBF", 0x8C, 1252, false, 4},
+                      HeaderCase{"DB7PROPS.DBF", 0x04, 437, false, 3}, HeaderCase{"MAZOVIA.DBF", 0x30, 620, true, 2},
+                      HeaderCase{"FOXLONGC.DBF", 0x31, 0, true, 2}, HeaderCase{"NOCOLS.DBF", 0x03, 1252, false, 1}));
 
 // ---------------------------------------------------------------------------------------------
 // Columns.
@@ -288,12 +303,12 @@ TEST(DbfColumns, DBase7DescriptorsGiveNameTypeAndLength) {
     char type;
     ColumnKind kind;
     std::uint32_t offset, length;
-  } expected[] = {{"char10", 'C', ColumnKind::Character, 0, 10},   {"numeric10_2", 'N', ColumnKind::Numeric, 10, 10},
-                  {"memo", 'M', ColumnKind::Memo, 20, 10},         {"bool", 'L', ColumnKind::Logical, 30, 1},
-                  {"date", 'D', ColumnKind::Date, 31, 8},          {"float10_2", 'F', ColumnKind::Float, 39, 10},
-                  {"OLE", 'G', ColumnKind::General, 49, 10},       {"binary", 'B', ColumnKind::BinaryMemo, 59, 10},
-                  {"long", 'I', ColumnKind::Integer, 69, 4},       {"timestamp", '@', ColumnKind::DateTime, 73, 8},
-                  {"double", 'O', ColumnKind::Double, 81, 8},      {"auto", '+', ColumnKind::Integer, 89, 4}};
+  } expected[] = {{"texto", 'C', ColumnKind::Character, 0, 12}, {"importe_pedido", 'N', ColumnKind::Numeric, 12, 10},
+                  {"notas", 'M', ColumnKind::Memo, 22, 10},     {"activo", 'L', ColumnKind::Logical, 32, 1},
+                  {"fecha", 'D', ColumnKind::Date, 33, 8},      {"ratio", 'F', ColumnKind::Float, 41, 10},
+                  {"foto", 'G', ColumnKind::General, 51, 10},   {"datos", 'B', ColumnKind::BinaryMemo, 61, 10},
+                  {"cantidad", 'I', ColumnKind::Integer, 71, 4}, {"momento", '@', ColumnKind::DateTime, 75, 8},
+                  {"doble", 'O', ColumnKind::Double, 83, 8},    {"numero", '+', ColumnKind::Integer, 91, 4}};
   const std::vector<Column>& columns = file.Columns();
   ASSERT_EQ(columns.size(), std::size(expected));
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -329,10 +344,10 @@ TEST_P(DbfCharacterLength, IsTheReadingThatFillsTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DbfCharacterLength,
-                         ::testing::Values(LengthCase{"EXCELC.DBF", "FLUGHOEHE", 8, 2},
-                                           LengthCase{"FOXLONGC.DBF", "NAME", 1040, 0},
-                                           LengthCase{"FOXLONGC.DBF", "DB_RT_PATH", 600, 0},
-                                           LengthCase{"FOXLONGC.DBF", "DISC_ID", 255, 0},
+                         ::testing::Values(LengthCase{"EXCELC.DBF", "ALTURA", 8, 2},
+                                           LengthCase{"FOXLONGC.DBF", "RUTA", 300, 0},
+                                           LengthCase{"FOXLONGC.DBF", "NOTAS", 1000, 0},
+                                           LengthCase{"FOXLONGC.DBF", "CLAVE", 255, 0},
                                            LengthCase{"CLIPPER.DBF", "LARGO", 300, 0}));
 
 TEST(DbfColumns, ATableWithoutColumnsHasRecordsWithoutFields) {
@@ -739,8 +754,8 @@ TEST(DbfUndecodedCodePage, MemoTextAndRealTablesNameTheColumnToo) {
   std::string scratch;
   EXPECT_THROW_MSG(mazovia.Read(1, 1, scratch), DbfError,
                    "No se puede leer el texto de la tabla " + FixturePath("MAZOVIA.DBF") +
-                       ": el campo 'A2' del registro 2 tiene el byte 0x98, y la tabla usa la página de códigos 620, "
-                       "que este programa no sabe leer");
+                       ": el campo 'TEXTO' del registro 2 tiene el byte 0x98, y la tabla usa la página de códigos "
+                       "620, que este programa no sabe leer");
   Bytes table = FixtureBytes("KINDS3.DBF");
   table.at(29) = 0xEE;
   const DbfFile kinds = FromBytes(table, FixtureBytes("KINDS3.DBT"));
@@ -758,7 +773,7 @@ TEST(DbfUndecodedCodePage, UnknownDBase7DriverNameReadsAscii) {
   std::copy(name.begin(), name.end(), table.begin() + 32);
   const DbfFile file = FromBytes(table);
   EXPECT_EQ(file.CodePage(), 0);
-  EXPECT_EQ(ReadDescribed(file, 0, "Name"), "text:Clown Triggerfish");
+  EXPECT_EQ(ReadDescribed(file, 0, "Nombre"), "text:Mesa de roble");
 }
 
 struct UnreadableCase {
