@@ -6,7 +6,7 @@ import shutil
 import time
 import unittest
 
-from test_hosted import Installed, click, find_windows, geometry, run, wait_for
+from test_hosted import Installed, click, find_windows_matching, geometry, run, wait_for
 
 DISPLAY_LIBRARY = os.environ["EDUCA_HELP_DISPLAY"]
 HELP_FILE = os.environ["EDUCA_CHM"]
@@ -14,9 +14,9 @@ TITLE = "Exportar datos horarios a EDUCA (Navarra)"
 MAIN_PAGE = "TransVeloraEDUCA: el horario de Plenhora para EDUCA"
 
 
-def help_windows():
-    found = run("xdotool", "search", "--onlyvisible", "--name", " - Ayuda de TransVeloraEDUCA$", check=False)
-    return [int(w) for w in found.stdout.split()]
+def help_windows(test):
+    """The help windows of the test's processes."""
+    return find_windows_matching(" - Ayuda de TransVeloraEDUCA$", {process.pid for process in test.processes})
 
 
 def window_name(window):
@@ -32,7 +32,7 @@ class HelpFromTheWindow(Installed):
 
     def start_window(self):
         process = self.start()
-        window = wait_for(lambda: find_windows(TITLE), "the window")[0]
+        window = wait_for(lambda: self.windows(TITLE), "the window")[0]
         return process, window
 
     def press_help_button(self, window):
@@ -48,27 +48,27 @@ class HelpFromTheWindow(Installed):
 
     def test_f1_opens_the_main_page_of_the_help(self):
         process, window = self.start_window()
-        self.assertEqual(help_windows(), [])
+        self.assertEqual(help_windows(self), [])
         run("xdotool", "windowfocus", "--sync", str(window))
         run("xdotool", "key", "--window", str(window), "F1")
-        shown = wait_for(help_windows, "the help window")
+        shown = wait_for(lambda: help_windows(self), "the help window")
         self.assertEqual(len(shown), 1)
         self.assertTrue(window_name(shown[0]).startswith(MAIN_PAGE), window_name(shown[0]))
         self.assert_goes_on_and_ends(process, window)
         # The help window does not keep the program alive, and goes with it.
-        wait_for(lambda: not help_windows(), "the help window to go with the program")
+        wait_for(lambda: not help_windows(self), "the help window to go with the program")
 
     def test_help_button_opens_the_contents(self):
         process, window = self.start_window()
         self.press_help_button(window)
-        shown = wait_for(help_windows, "the help window")
+        shown = wait_for(lambda: help_windows(self), "the help window")
         self.assertEqual(len(shown), 1)
         # A new help window shows the file's default topic, the main page.
         self.assertTrue(window_name(shown[0]).startswith(MAIN_PAGE), window_name(shown[0]))
         # A second request reuses the same window.
         self.press_help_button(window)
         time.sleep(0.5)
-        self.assertEqual(help_windows(), shown)
+        self.assertEqual(help_windows(self), shown)
         self.assert_goes_on_and_ends(process, window)
 
     def test_without_the_display_both_requests_do_nothing(self):
@@ -78,8 +78,8 @@ class HelpFromTheWindow(Installed):
         run("xdotool", "key", "--window", str(window), "F1")
         self.press_help_button(window)
         time.sleep(1.0)
-        self.assertEqual(help_windows(), [])
-        self.assertEqual(find_windows("TransVeloraEDUCA"), [])  # no message box either
+        self.assertEqual(help_windows(self), [])
+        self.assertEqual(self.windows("TransVeloraEDUCA"), [])  # no message box either
         self.assertIsNone(process.poll())
         self.assert_goes_on_and_ends(process, window)
 

@@ -38,9 +38,25 @@ def wait_for(predicate, what, timeout=15.0):
     raise AssertionError("timed out waiting for " + what)
 
 
-def find_windows(name):
-    found = run("xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(name) + "$", check=False)
-    return [int(w) for w in found.stdout.split()]
+def window_session(window):
+    """The session of the process that owns a window (its _NET_WM_PID), or None."""
+    pid = run("xdotool", "getwindowpid", str(window), check=False).stdout.strip()
+    try:
+        return os.getsid(int(pid))
+    except (ValueError, OSError):
+        return None
+
+
+def find_windows_matching(pattern, sessions):
+    """The visible windows whose name matches `pattern` that belong to the processes of
+    `sessions`: another run's window of the same name on the same display is not ours."""
+    found = run("xdotool", "search", "--onlyvisible", "--name", pattern, check=False)
+    return [int(w) for w in found.stdout.split() if window_session(int(w)) in sessions]
+
+
+def find_windows(name, sessions):
+    """The same for a whole name."""
+    return find_windows_matching("^" + re.escape(name) + "$", sessions)
 
 
 def geometry(window):
@@ -82,15 +98,15 @@ def press_salir(window):
     click(x + 256 + 44, y + 168 + 32 + 12)
 
 
-def read_message_box():
-    """Waits for a box of the program, copies its text as a user would and answers it."""
-    box = wait_for(lambda: find_windows("TransVeloraEDUCA"), "the program's message box")[0]
+def read_message_box(test):
+    """Waits for a box of the test's program, copies its text as a user would and answers it."""
+    box = wait_for(lambda: test.windows("TransVeloraEDUCA"), "the program's message box")[0]
     run("xdotool", "windowfocus", "--sync", str(box))
     run("xdotool", "key", "--clearmodifiers", "ctrl+c")
     copied = wait_for(lambda: run("xclip", "-selection", "clipboard", "-o", check=False).stdout,
                       "the box's text on the clipboard")
     run("xdotool", "key", "Return")
-    wait_for(lambda: not find_windows("TransVeloraEDUCA"), "the error box to close")
+    wait_for(lambda: not test.windows("TransVeloraEDUCA"), "the error box to close")
     return copied
 
 
@@ -121,6 +137,10 @@ class Installed(unittest.TestCase):
                                    stderr=subprocess.DEVNULL, env=env, start_new_session=True)
         self.processes.append(process)
         return process
+
+    def windows(self, name):
+        """The visible windows called `name` of this test's processes (each leads a session)."""
+        return find_windows(name, {process.pid for process in self.processes})
 
     def ini_bytes(self):
         with open(self.ini, "rb") as f:
@@ -182,11 +202,11 @@ class HostedMode(Installed):
     def test_automatic_run_writes_the_document_and_reports_1(self):
         host = Host(self, "IMPORTAR", env=self.install_school())
         output = os.path.join(self.folder, "horario")
-        dialog = wait_for(lambda: find_windows("Guardar Archivo XML"), "the save dialog")[0]
+        dialog = wait_for(lambda: self.windows("Guardar Archivo XML"), "the save dialog")[0]
         run("xdotool", "windowfocus", "--sync", str(dialog))
         run("xdotool", "type", "--delay", "2", output)
         run("xdotool", "key", "Return")
-        self.assertIn("Proceso finalizado", read_message_box())
+        self.assertIn("Proceso finalizado", read_message_box(self))
         self.assertEqual(host.exit_code(), 0)
         self.assertEqual(self.ini_bytes(), b"[Transformadores]\r\nTransformado=1\r\n")
         with open(output + ".xml", "rb") as f:
@@ -194,10 +214,10 @@ class HostedMode(Installed):
 
     def test_automatic_run_without_a_file_name_reports_0(self):
         host = Host(self, "importar", env=self.install_school())
-        dialog = wait_for(lambda: find_windows("Guardar Archivo XML"), "the save dialog")[0]
+        dialog = wait_for(lambda: self.windows("Guardar Archivo XML"), "the save dialog")[0]
         run("xdotool", "windowfocus", "--sync", str(dialog))
         run("xdotool", "key", "Escape")
-        self.assertIn("Debe indicar un Nombre de Archivo", read_message_box())
+        self.assertIn("Debe indicar un Nombre de Archivo", read_message_box(self))
         self.assertEqual(host.exit_code(), 0)
         self.assertEqual(self.ini_bytes(), NEW_INI)
 
@@ -223,7 +243,7 @@ class HostedMode(Installed):
         host = Host(self, "ver")
         window = int(host.line("docked")[1], 16)
         press_salir(window)
-        self.assertIn("Unable to write to %s." % self.ini, read_message_box())
+        self.assertIn("Unable to write to %s." % self.ini, read_message_box(self))
         self.assertIsNone(host.process.poll())
         self.assertEqual(self.ini_bytes(), b"[Transformadores]\r\nTransformado=1\r\n")
         os.chmod(self.ini, stat.S_IRUSR | stat.S_IWUSR)
@@ -233,15 +253,15 @@ class HostedMode(Installed):
 
     def test_handle_of_no_window_is_reported_and_nothing_is_shown_or_written(self):
         host = Host(self, "importar", "--handle", "7FFFFF00")
-        self.assertIn("No existe la ventana de Plenhora con identificador 7FFFFF00", read_message_box())
+        self.assertIn("No existe la ventana de Plenhora con identificador 7FFFFF00", read_message_box(self))
         self.assertEqual(host.exit_code(), 1)
         self.assertFalse(any(l[0] == "docked" for l in host.lines))
-        self.assertFalse(find_windows(TITLE))
+        self.assertFalse(self.windows(TITLE))
         self.assertFalse(os.path.exists(self.ini))
 
     def test_handle_zero_is_a_borderless_window_centred_on_the_screen(self):
         process = self.start("ver", "0")
-        window = wait_for(lambda: find_windows(TITLE), "the window")[0]
+        window = wait_for(lambda: self.windows(TITLE), "the window")[0]
         x, y, width, height, parent = geometry(window)
         self.assertEqual(parent, root_window())
         self.assertEqual((width, height), FRAMED)
@@ -280,10 +300,10 @@ class KeyboardWhenDocked(Installed):
                 for key in keys:
                     run("xdotool", "key", key)
                 if runs:
-                    dialog = wait_for(lambda: find_windows("Guardar Archivo XML"), "the save dialog")[0]
+                    dialog = wait_for(lambda: self.windows("Guardar Archivo XML"), "the save dialog")[0]
                     run("xdotool", "windowfocus", "--sync", str(dialog))
                     run("xdotool", "key", "Escape")
-                    self.assertIn("Debe indicar un Nombre de Archivo", read_message_box())
+                    self.assertIn("Debe indicar un Nombre de Archivo", read_message_box(self))
                 self.assertEqual(host.exit_code(), 0)
                 self.assertEqual(self.ini_bytes(), NEW_INI)
 
@@ -326,7 +346,7 @@ class ProgramsOwnParameters(Installed):
         for arguments in (["-reverse"], ["-qwindowtitle", "otro", "-reverse"], ["--version", "1A2B", "x"]):
             with self.subTest(arguments=arguments):
                 process = self.start(*arguments)
-                window = wait_for(lambda: find_windows(TITLE), "the window")[0]
+                window = wait_for(lambda: self.windows(TITLE), "the window")[0]
                 self.assertEqual(geometry(window)[2:4], (620, 266))
                 press_salir(window)
                 self.assertEqual(process.wait(timeout=15), 0)
@@ -397,7 +417,7 @@ class NoDisplay(Installed):
 class Standalone(Installed):
 
     def assert_framed_standalone(self, process):
-        window = wait_for(lambda: find_windows(TITLE), "the window")[0]
+        window = wait_for(lambda: self.windows(TITLE), "the window")[0]
         x, y, width, height, parent = geometry(window)
         self.assertEqual(parent, root_window())
         self.assertEqual((width, height), (620, 266))
@@ -416,16 +436,16 @@ class Standalone(Installed):
 
     def test_malformed_handle_is_shown_with_its_dollar_and_the_window_stays_standalone(self):
         process = self.start("ver", "0x1A2B")
-        self.assertIn("'$0x1A2B' no es un valor entero válido.", read_message_box())
+        self.assertIn("'$0x1A2B' no es un valor entero válido.", read_message_box(self))
         self.assert_framed_standalone(process)
 
     def test_malformed_handle_with_importar_still_runs_but_closes_nothing(self):
         process = self.start("importar", "-1A2B", env=self.install_school())
-        self.assertIn("'$-1A2B' no es un valor entero válido.", read_message_box())
-        dialog = wait_for(lambda: find_windows("Guardar Archivo XML"), "the save dialog")[0]
+        self.assertIn("'$-1A2B' no es un valor entero válido.", read_message_box(self))
+        dialog = wait_for(lambda: self.windows("Guardar Archivo XML"), "the save dialog")[0]
         run("xdotool", "windowfocus", "--sync", str(dialog))
         run("xdotool", "key", "Escape")
-        self.assertIn("Debe indicar un Nombre de Archivo", read_message_box())
+        self.assertIn("Debe indicar un Nombre de Archivo", read_message_box(self))
         self.assert_framed_standalone(process)
 
     def test_another_font_scales_the_whole_window(self):
@@ -438,7 +458,7 @@ class Standalone(Installed):
                     '<glob>*Liberation*</glob><glob>*Arimo*</glob></rejectfont></selectfont>'
                     '</fontconfig>')
         process = self.start(env=dict(os.environ, FONTCONFIG_FILE=config))
-        window = wait_for(lambda: find_windows(TITLE), "the window")[0]
+        window = wait_for(lambda: self.windows(TITLE), "the window")[0]
         self.assertEqual(geometry(window)[2:4], (668, 286))
         process.terminate()
         process.wait(timeout=15)
