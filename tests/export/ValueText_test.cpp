@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Number, whole-number, date and time texts as the exchange document writes them.
 #include "export/ValueText.h"
+#include "support/ExpectMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -119,12 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<WholeFloatCase>& row) { return row.param.name; });
 
 TEST(WholeFromFloat, OutsideTheRangeIsAnErrorNamingTheNumber) {
-  try {
-    educa::WholeFromFloat(1e12);
-    FAIL();
-  } catch (const educa::ConversionError& error) {
-    EXPECT_STREQ(error.what(), "'1000000000000' no es un valor entero válido");
-  }
+  EXPECT_THROW_MSG(educa::WholeFromFloat(1e12), educa::ConversionError, "'1000000000000' no es un valor entero válido");
   EXPECT_THROW(educa::WholeFromFloat(std::numeric_limits<double>::quiet_NaN()), educa::ConversionError);
 }
 
@@ -157,12 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
 class WholeFromTextRejects : public testing::TestWithParam<WholeTextCase> {};
 
 TEST_P(WholeFromTextRejects, WithTheTextInTheMessage) {
-  try {
-    educa::WholeFromText(GetParam().text);
-    FAIL() << "accepted " << GetParam().text;
-  } catch (const educa::ConversionError& error) {
-    EXPECT_EQ(std::string(error.what()), "'" + std::string(GetParam().text) + "' no es un valor entero válido");
-  }
+  EXPECT_THROW_MSG(educa::WholeFromText(GetParam().text), educa::ConversionError,
+                   "'" + std::string(GetParam().text) + "' no es un valor entero válido");
 }
 
 INSTANTIATE_TEST_SUITE_P(

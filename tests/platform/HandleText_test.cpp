@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The host window handle read from its hexadecimal text.
 #include "platform/HandleText.h"
+#include "support/ExpectMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +48,8 @@ void PrintTo(const Rejected& row, std::ostream* out) { *out << row.name; }
 class HandleTextRejected : public testing::TestWithParam<Rejected> {};
 
 TEST_P(HandleTextRejected, NamesTheTextWithItsDollar) {
-  try {
-    platform::HandleFromText(GetParam().text);
-    FAIL() << "accepted " << GetParam().text;
-  } catch (const platform::ConversionError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "'$" + std::string(GetParam().text) + "' no es un valor entero válido");
-  }
+  EXPECT_THROW_MSG(platform::HandleFromText(GetParam().text), platform::ConversionError,
+                   "'$" + std::string(GetParam().text) + "' no es un valor entero válido");
 }
 
 INSTANTIATE_TEST_SUITE_P(

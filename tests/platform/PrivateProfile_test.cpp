@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The host result file: one key updated, every other byte kept, never half written.
 #include "platform/PrivateProfile.h"
+#include "support/ExpectMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -164,12 +165,8 @@ class ProfileFile : public testing::Test {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
   void ExpectUnableToWrite(const std::string& path) {
-    try {
-      platform::WriteProfileValue(path, "Transformadores", "Transformado", "1");
-      FAIL() << "wrote " << path;
-    } catch (const platform::ProfileWriteError& error) {
-      EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
-    }
+    EXPECT_THROW_MSG(platform::WriteProfileValue(path, "Transformadores", "Transformado", "1"),
+                     platform::ProfileWriteError, "Unable to write to " + path);
   }
 
   fs::path folder_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "export/dbf/DbfFile.h"
+#include "support/ExpectMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -146,16 +147,3 @@ class TempFolder {
 };
 
 }  // namespace dbf::test
-
-// Expects `statement` to throw `exception_type` whose what() is exactly `message`.
-#define EXPECT_THROW_MSG(statement, exception_type, message)                     \
-  do {                                                                           \
-    try {                                                                        \
-      statement;                                                                 \
-      ADD_FAILURE() << "no exception from: " #statement;                         \
-    } catch (const exception_type& error) {                                      \
-      EXPECT_EQ(std::string(error.what()), std::string(message));                \
-    } catch (const std::exception& error) {                                      \
-      ADD_FAILURE() << "other exception from: " #statement ": " << error.what(); \
-    }                                                                            \
-  } while (false)

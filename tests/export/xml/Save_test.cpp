@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the exchange document: real files in a real folder, each file read back by pugixml.
 #include "export/ExchangeDocument.h"
+#include "support/ExpectMessage.h"
 
 #include "base/ErrorText.h"
 
@@ -230,12 +231,7 @@ TEST_F(ExchangeSave, ReadOnlyFolderKeepsItsFile) {
   const fs::path file = folder_ / "horario.xml";
   WriteFile(file, "old");
   ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
-  try {
-    Sample()->Save(file.string());
-    ADD_FAILURE() << "saved";
-  } catch (const SaveError& error) {
-    EXPECT_EQ(std::string(error.what()), Expected(file.string(), EACCES));
-  }
+  EXPECT_THROW_MSG(Sample()->Save(file.string()), SaveError, Expected(file.string(), EACCES));
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
 }
@@ -245,12 +241,7 @@ TEST_F(ExchangeSave, ReadOnlyFileIsNotReplaced) {
   const fs::path file = folder_ / "horario.xml";
   WriteFile(file, "old");
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-  try {
-    Sample()->Save(file.string());
-    ADD_FAILURE() << "saved";
-  } catch (const SaveError& error) {
-    EXPECT_EQ(std::string(error.what()), Expected(file.string(), EACCES));
-  }
+  EXPECT_THROW_MSG(Sample()->Save(file.string()), SaveError, Expected(file.string(), EACCES));
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
 }
@@ -268,11 +259,7 @@ TEST_F(ExchangeSave, FailedWriteKeepsTheExistingFile) {
   small.rlim_cur = 1u << 20;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string what;
-  try {
-    document->Save(file.string());
-  } catch (const SaveError& error) {
-    what = error.what();
-  }
+  what = test_support::MessageOf<SaveError>([&] { document->Save(file.string()); });
   ::setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(what, Expected(file.string(), EFBIG));
@@ -284,12 +271,7 @@ TEST_F(ExchangeSave, DeviceIsWrittenIntoNotReplaced) {
   const auto document = Sample();
   EXPECT_NO_THROW(document->Save("/dev/null"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  try {
-    document->Save("/dev/full");
-    ADD_FAILURE() << "saved";
-  } catch (const SaveError& error) {
-    EXPECT_EQ(std::string(error.what()), Expected("/dev/full", ENOSPC));
-  }
+  EXPECT_THROW_MSG(document->Save("/dev/full"), SaveError, Expected("/dev/full", ENOSPC));
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
