@@ -36,6 +36,17 @@ fi
 export QT_QPA_PLATFORM=xcb
 ctest --test-dir build --output-on-failure -j2 --timeout 300
 
+# The Debian package of this build, tried as a school's IT staff install it: unpacked into a
+# scratch root, its commands and its window run from there, and lintian's verdict. A step of its
+# own rather than a CTest test: CPack packs the whole build tree, which must be built and not
+# in use by the tests, and the packaging tools come from setup.sh.
+scripts/setup.sh lintian
+package_start=$SECONDS
+package=$(BUILD=build DIST="$scratch/deb" scripts/package-deb.sh)
+(cd tests/e2e && EDUCA_DEB=$package EDUCA_CLI=$OLDPWD/build/bin/educa-export \
+  /usr/bin/python3 -m unittest test_package)
+echo "Paquete Debian probado en $((SECONDS - package_start)) s"
+
 # The Windows edition, built with MinGW-w64 and tested under Wine on the same display, in a
 # Wine prefix of this run's own: no Mono or Gecko installer asks anything, and nothing of the
 # user's own prefix is touched.
