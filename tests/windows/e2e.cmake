@@ -28,6 +28,6 @@ foreach(suite window help)
   add_test(NAME windows_${suite}_e2e
     COMMAND /usr/bin/python3 -m unittest -v test_windows_${suite}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/e2e)
-  set_tests_properties(windows_${suite}_e2e PROPERTIES RESOURCE_LOCK display TIMEOUT 300
+  set_tests_properties(windows_${suite}_e2e PROPERTIES RESOURCE_LOCK display TIMEOUT 300 LABELS "windows;e2e;window"
     ENVIRONMENT "${windows_e2e_environment}")
 endforeach()
