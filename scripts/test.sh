@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux edition, then the Windows edition under
 # Wine. On a machine without a display, the tests get a virtual X server of their own.
+#   scripts/test.sh             every test of both editions
+#   scripts/test.sh --sanitize  the Linux edition's tests, built with AddressSanitizer and
+#                               UndefinedBehaviorSanitizer into build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+sanitize=0
+for argument in "$@"; do
+  case "$argument" in
+    --sanitize) sanitize=1 ;;
+    *) echo "uso: scripts/test.sh [--sanitize]" >&2; exit 2 ;;
+  esac
+done
 
 scripts/setup.sh
 
@@ -24,8 +35,18 @@ fi
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
-cmake -S . -B build -G Ninja -DEDUCA_TESTS=ON -DEDUCA_WERROR="$werror" >/dev/null
-cmake --build build -j2
+build=build
+sanitizers=()
+if [ "$sanitize" -eq 1 ]; then
+  build=build-sanitize
+  sanitizers=(-DEDUCA_SANITIZE=ON)
+  # Leaks of the toolkit's and the font library's own are not ours to report; any other
+  # finding stops the program that made it, and so fails its test.
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export EDUCA_SANITIZED=1
+fi
+cmake -S . -B "$build" -G Ninja -DEDUCA_TESTS=ON -DEDUCA_WERROR="$werror" "${sanitizers[@]}" >/dev/null
+cmake --build "$build" -j2
 
 if [ -z "${DISPLAY:-}" ]; then
   source scripts/xvfb.sh
@@ -34,7 +55,10 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 # Docking into another program's window needs X11, also on a Wayland desktop.
 export QT_QPA_PLATFORM=xcb
-ctest --test-dir build --output-on-failure -j2 --timeout 300
+ctest --test-dir "$build" --output-on-failure -j2 --timeout 300
+if [ "$sanitize" -eq 1 ]; then
+  exit 0  # the package and the Windows edition are tested by the plain run
+fi
 
 # The Debian package of this build, tried as a school's IT staff install it: unpacked into a
 # scratch root, its commands and its window run from there, and lintian's verdict. A step of its

@@ -96,6 +96,7 @@ class Cli(unittest.TestCase):
         self.assertEqual(done.stderr, "educa-export: wwTableProfesor: No se encuentra el campo 'EMAIL'\n")
         self.assertFalse(os.path.exists(self.output))
 
+    @unittest.skipIf(os.environ.get("EDUCA_SANITIZED"), "AddressSanitizer reserves more address space than the limit")
     def test_running_out_of_memory_names_the_table_being_read(self):
         # Every record of SOLUC points at the one 4 MB memo: 1.2 GB of document from 4 MB of
         # tables, against an address space of 768 MB.
