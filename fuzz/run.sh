@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The long fuzzing run: builds the libFuzzer programs with clang (address and undefined
 # behaviour checks on) and runs each for a while on a copy of its corpus.
-#   fuzz/run.sh            five minutes per target
+#   fuzz/run.sh            five minutes per target (an input that takes over 10 s counts as a hang)
 #   FUZZ_SECONDS=3600 fuzz/run.sh dbf_fuzz
 # Finds are left in build-fuzz/<target>-crash-*; keep each as a named regression test.
 set -euo pipefail
@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh clang libclang-rt-14-dev
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEDUCA_FUZZ=ON >/dev/null
-targets=("${@:-dbf_fuzz xml_fuzz export_fuzz hhctrl_system_fuzz hhctrl_context_fuzz hhctrl_sitemap_fuzz}")
+targets=("${@:-dbf_fuzz xml_fuzz export_fuzz hhctrl_system_fuzz hhctrl_context_fuzz hhctrl_sitemap_fuzz hhctrl_archive_fuzz}")
 targets=(${targets[*]})
 cmake --build build-fuzz -j2 --target "${targets[@]}"
 
@@ -21,6 +21,6 @@ for target in "${targets[@]}"; do
   dictionary=()
   [ -f fuzz/"${target%_fuzz}".dict ] && dictionary=(-dict=fuzz/"${target%_fuzz}".dict)
   echo "== $target, $seconds s"
-  build-fuzz/fuzz/"$target" "${dictionary[@]}" -max_total_time="$seconds" -artifact_prefix=build-fuzz/"$target"- \
+  build-fuzz/fuzz/"$target" "${dictionary[@]}" -max_total_time="$seconds" -timeout=10 -artifact_prefix=build-fuzz/"$target"- \
     -print_final_stats=1 "$corpus" 2>&1 | grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss|==[0-9]+==ERROR|SUMMARY)' || true
 done

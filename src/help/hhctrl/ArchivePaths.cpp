@@ -14,11 +14,8 @@ bool IsContentFile(std::string_view name) {
   return name.size() < 2 || (name[1] != '#' && name[1] != '$');
 }
 
-}  // namespace
-
-std::string NormalizeTopicPath(std::string_view topic) {
-  const std::size_t cut = topic.find_first_of("#?");
-  if (cut != std::string_view::npos) topic = topic.substr(0, cut);
+// A path with '\' as '/', a leading '/', "." and ".." folded.
+std::string FoldPath(std::string_view topic) {
   std::vector<std::string_view> parts;
   std::string unified(topic);
   for (char& c : unified) {
@@ -44,6 +41,30 @@ std::string NormalizeTopicPath(std::string_view topic) {
   return path;
 }
 
+std::string PercentDecoded(std::string_view text) {
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && text.size() - i >= 3 && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+}  // namespace
+
+std::string NormalizeTopicPath(std::string_view topic) { return FoldPath(topic.substr(0, topic.find_first_of("#?"))); }
+
 ArchivePaths::ArchivePaths(std::vector<std::string> names) : names_(std::move(names)) {
   for (std::size_t i = 0; i < names_.size(); ++i) {
     if (!IsContentFile(names_[i])) continue;
@@ -53,7 +74,16 @@ ArchivePaths::ArchivePaths(std::vector<std::string> names) : names_(std::move(na
 }
 
 std::optional<std::string> ArchivePaths::Resolve(std::string_view topic) const {
-  const std::string path = NormalizeTopicPath(topic);
+  if (auto found = ResolvePath(NormalizeTopicPath(topic))) return found;
+  // Links written as URLs: "mi%20tema.htm" names "/mi tema.htm". The "#" and "?" that cut the
+  // topic are those written as such, not those an escape stands for.
+  const std::size_t cut = topic.find_first_of("#?");
+  const std::string_view name = topic.substr(0, cut);
+  if (name.find('%') == std::string_view::npos) return std::nullopt;
+  return ResolvePath(FoldPath(PercentDecoded(name)));
+}
+
+std::optional<std::string> ArchivePaths::ResolvePath(const std::string& path) const {
   if (path.empty()) return std::nullopt;
   if (const auto found = exact_.find(path); found != exact_.end()) return names_[found->second];
   const std::string lowered = educa::AsciiLowered(path);

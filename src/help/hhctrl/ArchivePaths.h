@@ -25,12 +25,15 @@ class ArchivePaths {
   // The archive's file that a topic name means: the same path; else the same path without
   // regard to case; else the longest ending of the path, in whole components, that names a
   // file (compilers may store the topic with the folder they built in in front).
+  // A topic that names no file as written is tried with its %-escapes decoded.
   std::optional<std::string> Resolve(std::string_view topic) const;
 
   // The first file (in the archive's order) whose name ends with the extension, any case.
   std::optional<std::string> FirstWithExtension(std::string_view extension) const;
 
  private:
+  std::optional<std::string> ResolvePath(const std::string& path) const;
+
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::size_t> exact_;     // name -> first index
   std::unordered_map<std::string, std::size_t> lowered_;   // lowered name -> first index

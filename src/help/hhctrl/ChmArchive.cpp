@@ -3,6 +3,8 @@
 
 #include "help/hhctrl/ChmObjects.h"
 
+#include "base/Ascii.h"
+
 #include <chm_lib.h>
 
 #include <cstdio>
@@ -14,11 +16,134 @@ namespace hhctrl {
 
 namespace {
 
-int CollectName(chmFile*, chmUnitInfo* unit, void* context) {
-  auto* names = static_cast<std::vector<std::string>*>(context);
-  // chmlib fills the path from the directory, NUL-terminated within CHM_MAX_PATHLEN + 1.
-  names->emplace_back(unit->path, strnlen(unit->path, CHM_MAX_PATHLEN));
-  return names->size() < 100000 ? CHM_ENUMERATOR_CONTINUE : CHM_ENUMERATOR_SUCCESS;
+std::uint32_t Dword(Bytes data, std::size_t at) {
+  return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
+         static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
+}
+
+std::uint64_t Qword(Bytes data, std::size_t at) {
+  return static_cast<std::uint64_t>(Dword(data, at)) | static_cast<std::uint64_t>(Dword(data, at + 4)) << 32;
+}
+
+// A directory number read as chmlib reads it (7 bits a byte, no limit on the bytes), which
+// must end inside the chunk: chmlib itself reads on past it.
+bool ReadChunkNumber(Bytes chunk, std::size_t& at, std::uint64_t& value) {
+  value = 0;
+  while (at < chunk.size()) {
+    const std::uint8_t byte = chunk[at++];
+    value = value << 7 | (byte & 0x7F);
+    if ((byte & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+// The directory as chmlib walks it when it looks a name up, checked whole: every listing
+// (PMGL) and index (PMGI) chunk's entries end inside the chunk, every index entry names a
+// chunk of the directory, the index has no cycle (chmlib would follow it for ever), and the
+// chain of listing chunks ends.
+bool DirectorySound(Bytes directory) {
+  constexpr std::size_t kItspLength = 0x54;
+  const std::size_t chunkLength = Dword(directory, 0x10);
+  const std::size_t chunks = (directory.size() - kItspLength) / chunkLength;
+  if (chunks == 0 || chunks > 0x7FFFFFFF) return false;
+  const auto signed32 = [&](std::size_t at) { return static_cast<std::int32_t>(Dword(directory, at)); };
+  const auto chunkAt = [&](std::size_t n) { return directory.subspan(kItspLength + n * chunkLength, chunkLength); };
+  const auto inDirectory = [&](std::int64_t n) { return n >= 0 && static_cast<std::uint64_t>(n) < chunks; };
+  const std::int32_t head = signed32(0x20);
+  const std::int32_t root = signed32(0x1C) <= -1 ? head : signed32(0x1C);
+  if (!inDirectory(root) || !inDirectory(head)) return false;
+
+  std::vector<std::vector<std::size_t>> children(chunks);
+  for (std::size_t n = 0; n < chunks; ++n) {
+    const Bytes chunk = chunkAt(n);
+    const bool listing = std::memcmp(chunk.data(), "PMGL", 4) == 0;
+    const bool index = std::memcmp(chunk.data(), "PMGI", 4) == 0;
+    if (!listing && !index) continue;  // chmlib gives up on such a chunk
+    const std::size_t headerLength = listing ? 0x14 : 0x08;
+    const std::size_t freeSpace = Dword(chunk, 4);
+    if (chunkLength < headerLength || freeSpace > chunkLength - headerLength) return false;
+    const std::size_t end = chunkLength - freeSpace;
+    std::size_t at = headerLength;
+    while (at < end) {
+      std::uint64_t nameLength = 0;
+      if (!ReadChunkNumber(chunk, at, nameLength)) return false;
+      if (nameLength > CHM_MAX_PATHLEN) break;  // chmlib stops reading the chunk here
+      if (nameLength > chunkLength - at) return false;
+      at += static_cast<std::size_t>(nameLength);
+      std::uint64_t value = 0;
+      if (index) {
+        if (!ReadChunkNumber(chunk, at, value)) return false;
+        const auto child = static_cast<std::int32_t>(value);  // chmlib's own narrowing
+        if (child == -1) continue;
+        if (!inDirectory(child)) return false;
+        children[n].push_back(static_cast<std::size_t>(child));
+      } else {
+        for (int field = 0; field < 3; ++field) {
+          if (!ReadChunkNumber(chunk, at, value)) return false;
+        }
+      }
+    }
+    if (listing) {
+      const std::int32_t next = static_cast<std::int32_t>(Dword(chunk, 0x10));
+      if (next != -1 && !inDirectory(next)) return false;
+    }
+  }
+
+  // No cycle in the index below its root (depth-first, with the chunks on the path marked).
+  enum class Mark : std::uint8_t { None, OnPath, Done };
+  std::vector<Mark> marks(chunks, Mark::None);
+  std::vector<std::pair<std::size_t, std::size_t>> path{{static_cast<std::size_t>(root), 0}};
+  marks[static_cast<std::size_t>(root)] = Mark::OnPath;
+  while (!path.empty()) {
+    auto& [chunk, next] = path.back();
+    if (next == children[chunk].size()) {
+      marks[chunk] = Mark::Done;
+      path.pop_back();
+      continue;
+    }
+    const std::size_t child = children[chunk][next++];
+    if (marks[child] == Mark::OnPath) return false;
+    if (marks[child] == Mark::None) {
+      marks[child] = Mark::OnPath;
+      path.emplace_back(child, 0);
+    }
+  }
+
+  // The listing chunks, from the first, each naming the next: no chunk twice.
+  std::vector<bool> seen(chunks, false);
+  for (std::int32_t n = head; n != -1;) {
+    if (!inDirectory(n) || seen[static_cast<std::size_t>(n)]) return false;
+    seen[static_cast<std::size_t>(n)] = true;
+    const Bytes chunk = chunkAt(static_cast<std::size_t>(n));
+    if (std::memcmp(chunk.data(), "PMGL", 4) != 0) return false;
+    n = static_cast<std::int32_t>(Dword(chunk, 0x10));
+  }
+  return true;
+}
+
+// What chmlib's decompression takes from the reset table without checking: each compressed
+// block's bytes (between two table entries, and for the last one up to the compressed length)
+// go into a buffer of the block length plus 6144, the blocks are LZX frames of 32 KiB, and
+// every compressed object lies within the blocks the table counts.
+bool ResetTableFits(Bytes table, std::uint64_t contentLength, const std::vector<DirectoryEntry>& entries) {
+  constexpr std::uint64_t kFrame = 0x8000;
+  constexpr std::uint64_t kSlack = 6144;
+  const std::uint64_t blockCount = Dword(table, 4);
+  const std::size_t tableOffset = Dword(table, 12);
+  const std::uint64_t compressedLength = Qword(table, 0x18);
+  if (Qword(table, 0x20) != kFrame || blockCount == 0 || compressedLength > contentLength) return false;
+  std::uint64_t previous = 0;
+  for (std::uint64_t block = 0; block < blockCount; ++block) {
+    const std::uint64_t start = Qword(table, tableOffset + static_cast<std::size_t>(block) * 8);
+    if (start < previous || start - previous > kFrame + kSlack) return false;
+    previous = start;
+  }
+  if (compressedLength < previous || compressedLength - previous > kFrame + kSlack) return false;
+  const std::uint64_t uncompressed = blockCount * kFrame;
+  for (const DirectoryEntry& entry : entries) {
+    if (entry.space == 1 && (entry.start > uncompressed || entry.length > uncompressed - entry.start)) return false;
+  }
+  return true;
 }
 
 std::optional<std::string> ReadAt(std::ifstream& in, std::uint64_t offset, std::uint64_t length) {
@@ -33,10 +158,12 @@ std::optional<std::string> ReadAt(std::ifstream& in, std::uint64_t offset, std::
 
 Bytes AsBytes(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
-// What chmlib trusts without checking, checked before it opens the file: the headers, that
-// every uncompressed object lies inside the file (chmlib hands out zeros for what is missing
-// from a file cut short), and the numbers of the compressed section it divides by.
-bool LooksSound(const std::string& path, std::uint64_t fileSize) {
+// What chmlib trusts without checking, checked before it opens the file: the headers, the
+// directory (DirectorySound), that every uncompressed object lies inside the file (chmlib hands
+// out zeros for what is missing from a file cut short), and the numbers of the compressed
+// section it divides by and sizes its buffers with. When the file is sound, `names` gets the
+// names of its objects in the directory's order, from every listing chunk.
+bool LooksSound(const std::string& path, std::uint64_t fileSize, std::vector<std::string>& names) {
   std::ifstream in(path, std::ios::binary);
   const auto head = ReadAt(in, 0, kItsfProbeSize);
   if (!head) return false;
@@ -52,21 +179,43 @@ bool LooksSound(const std::string& path, std::uint64_t fileSize) {
   const DirectoryEntry* control = nullptr;
   const DirectoryEntry* resetTable = nullptr;
   const DirectoryEntry* content = nullptr;
+  if (!DirectorySound(AsBytes(*directory))) return false;
   const std::vector<DirectoryEntry> entries = ParseDirectory(AsBytes(*directory));
+  // chmlib finds a name without regard to case; whichever of the same names it finds, each
+  // must do.
+  const auto named = [](const DirectoryEntry& entry, std::string_view name) {
+    return educa::EqualIgnoringAsciiCase(entry.name, name);
+  };
   for (const DirectoryEntry& entry : entries) {
     if (entry.space > 1 || (entry.space == 0 && !inSectionZero(entry))) return false;
     compressed = compressed || entry.space == 1;
-    if (entry.name == kLzxControlData) control = &entry;
-    if (entry.name == kLzxResetTable) resetTable = &entry;
-    if (entry.name == kLzxContent) content = &entry;
+    if (named(entry, kLzxControlData)) control = &entry;
+    if (named(entry, kLzxResetTable)) resetTable = &entry;
+    if (named(entry, kLzxContent)) content = &entry;
+  }
+  for (const DirectoryEntry& entry : entries) {
+    if (!entry.name.empty() && entry.name.size() <= CHM_MAX_PATHLEN) names.push_back(entry.name);
   }
   if (!compressed) return true;
   if (control == nullptr || resetTable == nullptr || content == nullptr) return false;
-  if (!inSectionZero(*control) || !inSectionZero(*resetTable) || !inSectionZero(*content)) return false;
-  const auto controlData = ReadAt(in, layout->contentOffset + control->start, control->length);
-  const auto resetData = ReadAt(in, layout->contentOffset + resetTable->start, resetTable->length);
-  return controlData && resetData && CheckLzxControlData(AsBytes(*controlData)) &&
-         CheckLzxResetTable(AsBytes(*resetData));
+  for (const DirectoryEntry& entry : entries) {
+    if (named(entry, kLzxControlData) || named(entry, kLzxResetTable) || named(entry, kLzxContent)) {
+      if (!inSectionZero(entry)) return false;
+    }
+  }
+  for (const DirectoryEntry& entry : entries) {
+    if (named(entry, kLzxControlData)) {
+      const auto controlData = ReadAt(in, layout->contentOffset + entry.start, entry.length);
+      if (!controlData || !CheckLzxControlData(AsBytes(*controlData))) return false;
+    } else if (named(entry, kLzxResetTable)) {
+      const auto resetData = ReadAt(in, layout->contentOffset + entry.start, entry.length);
+      if (!resetData || !CheckLzxResetTable(AsBytes(*resetData))) return false;
+      for (const DirectoryEntry& c : entries) {
+        if (named(c, kLzxContent) && !ResetTableFits(AsBytes(*resetData), c.length, entries)) return false;
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -93,7 +242,8 @@ std::unique_ptr<ChmArchive> ChmArchive::Open(const std::string& path, OpenError&
     error = OpenError::Unreadable;
     return nullptr;
   }
-  if (!LooksSound(path, size)) {
+  std::vector<std::string> names;
+  if (!LooksSound(path, size, names)) {
     error = OpenError::Damaged;
     return nullptr;
   }
@@ -103,8 +253,9 @@ std::unique_ptr<ChmArchive> ChmArchive::Open(const std::string& path, OpenError&
     return nullptr;
   }
   std::unique_ptr<ChmArchive> archive(new ChmArchive(handle));
-  std::vector<std::string> names;
-  chm_enumerate(handle, CHM_ENUMERATE_ALL, &CollectName, &names);
+  // chmlib's own enumeration starts at the chunk the header calls the first listing one,
+  // which need not be chunk 0, and follows the chunks' own links: the names come from the
+  // directory read here, every chunk in turn.
   archive->paths_ = ArchivePaths(std::move(names));
   error = OpenError::None;
   return archive;

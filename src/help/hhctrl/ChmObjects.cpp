@@ -24,10 +24,10 @@ std::uint64_t Qword(Bytes data, std::size_t at) {
 }
 
 // The bytes up to the first NUL (or all of them), as UTF-8.
-std::string CString(Bytes data) {
+std::string CString(Bytes data, unsigned codePage = 1252) {
   const auto* begin = reinterpret_cast<const char*>(data.data());
   const std::string_view whole(begin, data.size());
-  return BytesToUtf8(whole.substr(0, whole.find('\0')));
+  return TextToUtf8(whole.substr(0, whole.find('\0')), codePage);
 }
 
 }  // namespace
@@ -36,6 +36,7 @@ SystemInfo ParseSystem(Bytes data) {
   SystemInfo info;
   if (data.size() < 4) return info;
   info.version = Dword(data, 0);
+  Bytes title;  // read once the language is known, which may come after it
   std::size_t at = 4;
   while (data.size() - at >= 4) {
     const std::uint16_t code = Word(data, at);
@@ -48,17 +49,19 @@ SystemInfo ParseSystem(Bytes data) {
       case 0: info.contentsFile = CString(record); break;
       case 1: info.indexFile = CString(record); break;
       case 2: info.defaultTopic = CString(record); break;
-      case 3: info.title = CString(record); break;
+      case 3: title = record; break;
       case 4:
         if (record.size() >= 4) info.lcid = Dword(record, 0);
         break;
       default: break;
     }
   }
+  if (info.lcid) info.codePage = CodePageOfLcid(*info.lcid);
+  info.title = CString(title, info.codePage);
   return info;
 }
 
-std::vector<ContextTopic> ParseContextMap(Bytes ivb, Bytes strings) {
+std::vector<ContextTopic> ParseContextMap(Bytes ivb, Bytes strings, unsigned codePage) {
   std::vector<ContextTopic> map;
   if (ivb.size() < 4) return map;
   const std::size_t declared = Dword(ivb, 0);
@@ -70,7 +73,7 @@ std::vector<ContextTopic> ParseContextMap(Bytes ivb, Bytes strings) {
     const std::uint32_t context = Dword(ivb, at);
     const std::size_t offset = Dword(ivb, at + 4);
     if (offset >= strings.size()) continue;
-    std::string topic = CString(strings.subspan(offset));
+    std::string topic = CString(strings.subspan(offset), codePage);
     if (topic.empty()) continue;
     map.push_back({context, std::move(topic)});
   }

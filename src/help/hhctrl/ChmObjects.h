@@ -23,10 +23,12 @@ struct SystemInfo {
   std::string defaultTopic;  // record 2
   std::string title;         // record 3, UTF-8
   std::optional<std::uint32_t> lcid;  // record 4, first field
+  unsigned codePage = 1252;  // the Windows code page of the lcid: the file's texts are in it
 };
 
 // Reads #SYSTEM: a DWORD version, then records {WORD code, WORD length, data}. Stops at the
-// first record that runs past the end. Strings end at their NUL or at the record's end.
+// first record that runs past the end. Strings end at their NUL or at the record's end; they
+// are UTF-8 when valid, else in the code page of the file's language.
 SystemInfo ParseSystem(Bytes data);
 
 struct ContextTopic {
@@ -36,8 +38,8 @@ struct ContextTopic {
 
 // Reads the context map: #IVB is a DWORD byte count, then pairs {DWORD context, DWORD offset
 // into #STRINGS}; the string there names the topic. Pairs whose offset falls outside #STRINGS
-// or names an empty string are left out.
-std::vector<ContextTopic> ParseContextMap(Bytes ivb, Bytes strings);
+// or names an empty string are left out. Names that are not UTF-8 are read in `codePage`.
+std::vector<ContextTopic> ParseContextMap(Bytes ivb, Bytes strings, unsigned codePage = 1252);
 
 // How many bytes of a file CheckItsfHeader looks at.
 inline constexpr std::size_t kItsfProbeSize = 0x60;

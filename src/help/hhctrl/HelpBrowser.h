@@ -4,6 +4,7 @@
 // that relative links and images resolve against the page as they would on disk.
 #pragma once
 
+#include <QSet>
 #include <QTextBrowser>
 
 #include <string>
@@ -21,8 +22,9 @@ class HelpBrowser : public QTextBrowser {
 
   explicit HelpBrowser(QWidget* parent = nullptr);
 
-  // The archive pages come from (not owned; null for none) and the file name the messages use.
-  void SetArchive(const ChmArchive* archive, const QString& displayPath);
+  // The archive pages come from (not owned; null for none), the file name the messages use, and
+  // the file's code page (from its language), which pages that declare no character set are in.
+  void SetArchive(const ChmArchive* archive, const QString& displayPath, unsigned codePage = 1252);
 
   static QUrl UrlFor(const std::string& archivePath, const QString& fragment = {});
   // The archive path a URL of the scheme names ("" for other URLs).
@@ -36,11 +38,24 @@ class HelpBrowser : public QTextBrowser {
 
   QVariant loadResource(int type, const QUrl& name) override;
 
+  // Hands a web address (http:, https:, mailto:, ftp:) to the desktop's browser; false for
+  // anything else, which the display shows itself.
+  static bool OpenWebAddress(const QString& address);
+
  private:
   void FollowLink(const QUrl& link);
-  QVariant LoadPage(const QUrl& url) const;
+  // The URL of the scheme for a link: relative ones against the page shown, "ms-its:" and
+  // "mk:@MSITStore:" addresses by their page; empty for what lies outside the archive.
+  QUrl InArchive(const QUrl& link) const;
+  // The page as the pane shows it; a frameset's frames `depth` levels down.
+  QString LoadPage(const QUrl& url, int depth) const;
+  // What a resource that is not in the archive comes back as.
+  static QVariant Nothing(int type);
 
   const ChmArchive* archive_ = nullptr;
+  unsigned codePage_ = 1252;
+  // The class names and ids of the page last loaded, which its style sheets are cut to.
+  mutable QSet<QString> pageNames_;
   QString displayPath_;
   QStringList messages_;  // "message:/N" shows messages_[N]
 };

@@ -8,21 +8,37 @@
 #include "help/hhctrl/Text.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -59,6 +75,16 @@ QString PageKey(const std::string& archivePath) { return FromUtf8(educa::AsciiLo
 
 constexpr int kEntryRole = Qt::UserRole;  // index list: position in index_
 constexpr int kLocalRole = Qt::UserRole;  // contents tree: the Local, UTF-8 bytes
+constexpr int kPageRole = Qt::UserRole;   // search results: position in the search's pages
+
+constexpr int kMinZoom = 50, kMaxZoom = 300, kZoomStep = 10;
+
+// Where the window's size, place and pane are kept: the desktop's settings folder
+// (~/.config/TransVeloraEDUCA/ayuda.conf).
+QSettings UserSettings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("TransVeloraEDUCA"),
+                   QStringLiteral("ayuda"));
+}
 
 }  // namespace
 
@@ -69,12 +95,24 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
 
   browser_ = new HelpBrowser;
   browser_->setFrameShape(QFrame::NoFrame);
+  // What the find bar finds stays marked while the keyboard is in the bar.
+  QPalette palette = browser_->palette();
+  palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   palette.color(QPalette::Active, QPalette::HighlightedText));
+  browser_->setPalette(palette);
 
   auto* toolbar = addToolBar(QStringLiteral("Navegación"));
   toolbar->setMovable(false);
   toolbar->setFloatable(false);
   toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+  pane_ = toolbar->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Ocultar"));
+  pane_->setToolTip(QStringLiteral("Ocultar o mostrar el panel de navegación"));
+  pane_->setCheckable(true);
+  pane_->setChecked(true);
+  connect(pane_, &QAction::toggled, this, Guarded([this](bool visible) { SetPaneVisible(visible); }));
+  toolbar->addSeparator();
   back_ = toolbar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Atrás"));
   back_->setShortcut(QKeySequence::Back);
   back_->setToolTip(QStringLiteral("Volver a la página anterior (Alt+Izquierda)"));
@@ -90,6 +128,27 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
   connect(home_, &QAction::triggered, this, Guarded([this](bool) {
             if (EnsureOpen()) ShowDefaultTopic();
           }));
+  toolbar->addSeparator();
+  print_ = toolbar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Imprimir"));
+  print_->setShortcut(QKeySequence::Print);
+  print_->setToolTip(QStringLiteral("Imprimir la página (Ctrl+P)"));
+  connect(print_, &QAction::triggered, this, Guarded([this](bool) { Print(); }));
+  zoomIn_ = toolbar->addAction(QStringLiteral("Ampliar"));
+  zoomIn_->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  zoomIn_->setToolTip(QStringLiteral("Ampliar la página (Ctrl++, Ctrl+rueda)"));
+  connect(zoomIn_, &QAction::triggered, this, Guarded([this](bool) { SetZoom(zoomPercent_ + kZoomStep); }));
+  zoomOut_ = toolbar->addAction(QStringLiteral("Reducir"));
+  zoomOut_->setShortcut(QKeySequence::ZoomOut);
+  zoomOut_->setToolTip(QStringLiteral("Reducir la página (Ctrl+-, Ctrl+rueda)"));
+  connect(zoomOut_, &QAction::triggered, this, Guarded([this](bool) { SetZoom(zoomPercent_ - kZoomStep); }));
+  auto* zoomReset = new QAction(QStringLiteral("Tamaño normal"), this);
+  zoomReset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  connect(zoomReset, &QAction::triggered, this, Guarded([this](bool) { SetZoom(100); }));
+  addAction(zoomReset);
+  find_ = new QAction(QStringLiteral("Buscar en la página"), this);
+  find_->setShortcut(QKeySequence::Find);
+  connect(find_, &QAction::triggered, this, Guarded([this](bool) { ShowFindBar(); }));
+  addAction(find_);
   connect(browser_, &QTextBrowser::backwardAvailable, back_, &QAction::setEnabled);
   connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QAction::setEnabled);
   connect(browser_, &QTextBrowser::sourceChanged, this, Guarded([this](const QUrl& url) { PageChanged(url); }));
@@ -138,23 +197,165 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
           }));
   connect(showButton, &QPushButton::clicked, this, Guarded([this](bool) { OpenIndexEntry(indexList_->currentItem()); }));
 
+  auto* searchPage = new QWidget;
+  auto* searchLayout = new QVBoxLayout(searchPage);
+  searchLayout->setContentsMargins(6, 6, 6, 6);
+  searchLayout->setSpacing(4);
+  auto* searchPrompt = new QLabel(QStringLiteral("Escriba las &palabras que desea buscar:"));
+  searchText_ = new QLineEdit;
+  searchText_->setClearButtonEnabled(true);
+  searchPrompt->setBuddy(searchText_);
+  auto* searchButton = new QPushButton(QStringLiteral("&Buscar"));
+  auto* searchRow = new QHBoxLayout;
+  searchRow->addWidget(searchText_, 1);
+  searchRow->addWidget(searchButton);
+  searchStatus_ = new QLabel(QStringLiteral("Seleccione el tema que desea ver:"));
+  searchResults_ = new QListWidget;
+  searchResults_->setUniformItemSizes(true);
+  auto* searchShow = new QPushButton(QStringLiteral("&Mostrar"));
+  searchLayout->addWidget(searchPrompt);
+  searchLayout->addLayout(searchRow);
+  searchLayout->addWidget(searchStatus_);
+  searchLayout->addWidget(searchResults_, 1);
+  searchLayout->addWidget(searchShow, 0, Qt::AlignRight);
+  const auto runSearch = Guarded([this] {
+    Search(searchText_->text());
+    if (searchResults_->count() > 0) searchResults_->setFocus();
+  });
+  connect(searchText_, &QLineEdit::returnPressed, this, runSearch);
+  connect(searchButton, &QPushButton::clicked, this, runSearch);
+  connect(searchResults_, &QListWidget::itemActivated, this, Guarded([this](QListWidgetItem* item) { OpenSearchResult(item); }));
+  connect(searchShow, &QPushButton::clicked, this, Guarded([this](bool) { OpenSearchResult(searchResults_->currentItem()); }));
+
   tabs_ = new QTabWidget;
   tabs_->setDocumentMode(true);
   tabs_->addTab(contents_, QStringLiteral("Contenido"));
   tabs_->addTab(indexPage, QStringLiteral("Índice"));
+  tabs_->addTab(searchPage, QStringLiteral("Buscar"));
+  // The field to type in takes the keyboard on the tabs that have one.
+  connect(tabs_, &QTabWidget::currentChanged, this, Guarded([this](int tab) {
+            if (tab == 1) keyword_->setFocus();
+            if (tab == 2) searchText_->setFocus();
+          }));
+
+  // The find bar under the page, hidden until Ctrl+F.
+  findBar_ = new QWidget;
+  auto* findLayout = new QHBoxLayout(findBar_);
+  findLayout->setContentsMargins(6, 2, 6, 2);
+  auto* findLabel = new QLabel(QStringLiteral("Buscar en la página:"));
+  findText_ = new QLineEdit;
+  findText_->setClearButtonEnabled(true);
+  findLabel->setBuddy(findText_);
+  auto* previous = new QToolButton;
+  previous->setText(QStringLiteral("Anterior"));
+  previous->setToolTip(QStringLiteral("Buscar hacia atrás (Mayús+Intro)"));
+  auto* next = new QToolButton;
+  next->setText(QStringLiteral("Siguiente"));
+  next->setToolTip(QStringLiteral("Buscar hacia delante (Intro)"));
+  findStatus_ = new QLabel;
+  auto* closeFind = new QToolButton;
+  closeFind->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+  closeFind->setToolTip(QStringLiteral("Cerrar la barra de búsqueda (Esc)"));
+  findLayout->addWidget(findLabel);
+  findLayout->addWidget(findText_, 1);
+  findLayout->addWidget(previous);
+  findLayout->addWidget(next);
+  findLayout->addWidget(findStatus_);
+  findLayout->addWidget(closeFind);
+  findBar_->hide();
+  connect(findText_, &QLineEdit::textEdited, this, Guarded([this] {
+            // Typing searches again from the start of the current match.
+            QTextCursor cursor = browser_->textCursor();
+            cursor.setPosition(cursor.selectionStart());
+            browser_->setTextCursor(cursor);
+            FindInPage(false);
+          }));
+  connect(findText_, &QLineEdit::returnPressed, this, Guarded([this] {
+            FindInPage(QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
+          }));
+  connect(next, &QToolButton::clicked, this, Guarded([this](bool) { FindInPage(false); }));
+  connect(previous, &QToolButton::clicked, this, Guarded([this](bool) { FindInPage(true); }));
+  connect(closeFind, &QToolButton::clicked, this, Guarded([this](bool) {
+            findBar_->hide();
+            browser_->setFocus();
+          }));
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), findBar_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, Guarded([this] {
+            findBar_->hide();
+            browser_->setFocus();
+          }));
+
+  auto* pagePane = new QWidget;
+  auto* pageLayout = new QVBoxLayout(pagePane);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  pageLayout->setSpacing(0);
+  pageLayout->addWidget(browser_, 1);
+  pageLayout->addWidget(findBar_);
+
+  // Ctrl+wheel zooms the page as Ctrl++ and Ctrl+- do.
+  browser_->viewport()->installEventFilter(this);
 
   splitter_ = new QSplitter(Qt::Horizontal);
   splitter_->addWidget(tabs_);
-  splitter_->addWidget(browser_);
+  splitter_->addWidget(pagePane);
   splitter_->setChildrenCollapsible(false);
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
   splitter_->setSizes({250, 710});  // a page 640 pixels wide fits without scrolling
   setCentralWidget(splitter_);
   resize(960, 640);
+  RestoreSettings();
 }
 
-HelpWindow::~HelpWindow() { browser_->SetArchive(nullptr, path_); }
+HelpWindow::~HelpWindow() {
+  if (isVisible()) SaveSettings();
+  browser_->SetArchive(nullptr, path_);
+}
+
+void HelpWindow::closeEvent(QCloseEvent* event) {
+  try {
+    SaveSettings();
+  } catch (...) {
+  }
+  QMainWindow::closeEvent(event);
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == browser_->viewport() && event->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (wheel->modifiers().testFlag(Qt::ControlModifier)) {
+      const int steps = wheel->angleDelta().y() / 120;
+      try {
+        if (steps != 0) SetZoom(zoomPercent_ + steps * kZoomStep);
+      } catch (...) {
+      }
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void HelpWindow::SaveSettings() const {
+  QSettings settings = UserSettings();
+  settings.setValue(QStringLiteral("ventana/geometria"), saveGeometry());
+  settings.setValue(QStringLiteral("ventana/divisor"), splitter_->saveState());
+  settings.setValue(QStringLiteral("ventana/panel"), pane_->isChecked());
+}
+
+void HelpWindow::RestoreSettings() {
+  const QSettings settings = UserSettings();
+  const QByteArray geometry = settings.value(QStringLiteral("ventana/geometria")).toByteArray();
+  if (!geometry.isEmpty()) restoreGeometry(geometry);
+  const QByteArray divider = settings.value(QStringLiteral("ventana/divisor")).toByteArray();
+  if (!divider.isEmpty()) splitter_->restoreState(divider);
+  pane_->setChecked(settings.value(QStringLiteral("ventana/panel"), true).toBool());
+}
+
+void HelpWindow::SetPaneVisible(bool visible) {
+  tabs_->setVisible(visible);
+  pane_->setText(visible ? QStringLiteral("Ocultar") : QStringLiteral("Mostrar"));
+  if (!visible && tabs_->isAncestorOf(QApplication::focusWidget())) browser_->setFocus();
+}
 
 bool HelpWindow::EnsureOpen() {
   if (archive_) return true;
@@ -179,7 +380,7 @@ bool HelpWindow::EnsureOpen() {
   system_ = ParseSystem(bytes(system));
   const auto ivb = archive_->Read("/#IVB");
   const auto strings = archive_->Read("/#STRINGS");
-  contextMap_ = ParseContextMap(bytes(ivb), bytes(strings));
+  contextMap_ = ParseContextMap(bytes(ivb), bytes(strings), system_.codePage);
 
   const std::vector<SitemapEntry> contents = ReadSitemap(system_.contentsFile, ".hhc");
   BuildContents(contents);
@@ -195,7 +396,7 @@ bool HelpWindow::EnsureOpen() {
   if (!start) start = paths.FirstWithExtension(".html");
   defaultTopic_ = start.value_or(std::string());
 
-  browser_->SetArchive(archive_.get(), path_);
+  browser_->SetArchive(archive_.get(), path_, system_.codePage);
   UpdateTitle();
   return true;
 }
@@ -207,7 +408,7 @@ std::vector<SitemapEntry> HelpWindow::ReadSitemap(const std::string& named, cons
   if (!path) path = paths.FirstWithExtension(extension);
   if (!path) return {};
   const auto text = archive_->Read(*path);
-  return text ? ParseSitemap(*text) : std::vector<SitemapEntry>();
+  return text ? ParseSitemap(*text, system_.codePage) : std::vector<SitemapEntry>();
 }
 
 void HelpWindow::BuildContents(const std::vector<SitemapEntry>& entries) {
@@ -253,7 +454,205 @@ void HelpWindow::BuildIndex(const std::vector<SitemapEntry>& entries) {
 
 void HelpWindow::ShowContentsTab() { tabs_->setCurrentIndex(0); }
 
-void HelpWindow::ShowIndexTab() { tabs_->setCurrentIndex(1); }
+void HelpWindow::ShowIndexTab() {
+  tabs_->setCurrentIndex(1);
+  keyword_->setFocus();
+}
+
+int HelpWindow::Search(const QString& words) {
+  searchResults_->clear();
+  if (!EnsureOpen()) return 0;
+  if (!search_) {
+    // Every page of the file, read once: the first search pays for it.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    search_ = std::make_unique<TextSearch>();
+    for (const std::string& name : archive_->Paths().Names()) {
+      const std::string lowered = educa::AsciiLowered(name);
+      if (!lowered.ends_with(".htm") && !lowered.ends_with(".html")) continue;
+      if (const auto page = archive_->Read(name)) search_->AddPage(name, PageToUtf8(*page, system_.codePage));
+    }
+    QApplication::restoreOverrideCursor();
+  }
+  const std::vector<TextSearch::Result> results = search_->Find(words);
+  searchWords_ = TextSearch::Words(words);
+  for (const TextSearch::Result& result : results) {
+    const TextSearch::Page& page = search_->Pages()[result.page];
+    auto* item = new QListWidgetItem(page.title, searchResults_);
+    item->setToolTip(FromUtf8(page.path));
+    item->setData(kPageRole, static_cast<qulonglong>(result.page));
+  }
+  if (searchWords_.isEmpty()) {
+    searchStatus_->setText(QStringLiteral("Escriba una o más palabras."));
+  } else if (results.empty()) {
+    searchStatus_->setText(QStringLiteral("No se ha encontrado ningún tema."));
+  } else {
+    searchStatus_->setText(results.size() == 1 ? QStringLiteral("1 tema encontrado:")
+                                               : QStringLiteral("%1 temas encontrados:").arg(results.size()));
+    searchResults_->setCurrentRow(0);
+  }
+  return static_cast<int>(results.size());
+}
+
+void HelpWindow::OpenSearchResult(QListWidgetItem* item) {
+  if (item == nullptr || !search_) return;
+  const auto position = static_cast<std::size_t>(item->data(kPageRole).toULongLong());
+  if (position >= search_->Pages().size()) return;
+  const std::string& path = search_->Pages()[position].path;
+  if (HelpBrowser::ArchivePathOf(browser_->source()) == path) {
+    HighlightSearchWords();  // the page is shown already
+  } else {
+    ShowArchivePath(path, {});
+  }
+}
+
+void HelpWindow::HighlightSearchWords() {
+  QList<QTextEdit::ExtraSelection> selections;
+  const bool searched = tabs_->currentIndex() == 2 && !searchWords_.isEmpty();
+  if (searched) {
+    // The page's text folded as the search folds it, character for character, so that a
+    // match's position is its place in the page.
+    const QString text = TextSearch::Folded(browser_->document()->toPlainText());
+    QTextCharFormat marked;
+    marked.setBackground(QColor(0xFF, 0xE0, 0x60));
+    marked.setForeground(Qt::black);
+    const auto isWordCharacter = [](QChar c) { return c.isLetterOrNumber() || c.isMark(); };
+    bool first = true;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+      if (!isWordCharacter(text[at]) || (at > 0 && isWordCharacter(text[at - 1]) && text[at].script() != QChar::Script_Han)) continue;
+      for (const QString& word : std::as_const(searchWords_)) {
+        if (!QStringView(text).mid(at).startsWith(word)) continue;
+        qsizetype end = at + word.size();
+        while (end < text.size() && isWordCharacter(text[end]) && text[end].script() != QChar::Script_Han) ++end;
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(browser_->document());
+        selection.cursor.setPosition(static_cast<int>(at));
+        selection.cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+        selection.format = marked;
+        selections.append(selection);
+        if (first) {
+          // The first match in view.
+          QTextCursor cursor = selection.cursor;
+          cursor.clearSelection();
+          browser_->setTextCursor(cursor);
+          browser_->ensureCursorVisible();
+          first = false;
+        }
+        break;
+      }
+    }
+  }
+  browser_->setExtraSelections(selections);
+}
+
+void HelpWindow::SetZoom(int percent) {
+  percent = std::clamp(percent, kMinZoom, kMaxZoom);
+  if (percent == zoomPercent_) return;
+  zoomPercent_ = percent;
+  zoomIn_->setEnabled(percent < kMaxZoom);
+  zoomOut_->setEnabled(percent > kMinZoom);
+  // The page again as it came, then at the new size, at the same place in it.
+  QScrollBar* bar = browser_->verticalScrollBar();
+  const double place = bar->maximum() > 0 ? static_cast<double>(bar->value()) / bar->maximum() : 0.0;
+  pageZoomed_ = false;
+  browser_->reload();
+  if (!pageZoomed_) {
+    ApplyZoom();
+    HighlightSearchWords();
+  }
+  bar->setValue(static_cast<int>(place * bar->maximum() + 0.5));
+}
+
+void HelpWindow::ApplyZoom() {
+  pageZoomed_ = true;
+  if (zoomPercent_ == 100) return;
+  // Every text of the page grows or shrinks, also where its style sheet fixes a size.
+  const double factor = zoomPercent_ / 100.0;
+  QTextDocument* document = browser_->document();
+  document->setUndoRedoEnabled(false);
+  QFont base = document->defaultFont();
+  const double basePoints = base.pointSizeF() > 0 ? base.pointSizeF() : 10.0;
+  QTextCursor cursor(document);
+  cursor.beginEditBlock();
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid()) continue;
+      QTextCharFormat format = fragment.charFormat();
+      if (format.hasProperty(QTextFormat::FontPixelSize)) {
+        format.setProperty(QTextFormat::FontPixelSize,
+                           std::max(1, static_cast<int>(format.intProperty(QTextFormat::FontPixelSize) * factor + 0.5)));
+      } else {
+        // The size the text is drawn at: a heading's own size ("font-size" in its style sheet
+        // notwithstanding) or the page's, then that size scaled, fixed.
+        double points = basePoints;
+        if (format.hasProperty(QTextFormat::FontPointSize) || format.hasProperty(QTextFormat::FontSizeAdjustment)) {
+          points = format.font().pointSizeF();
+        }
+        format.clearProperty(QTextFormat::FontSizeAdjustment);
+        format.setFontPointSize(points * factor);
+      }
+      if (format.isImageFormat()) {
+        QTextImageFormat image = format.toImageFormat();
+        if (image.width() > 0) image.setWidth(image.width() * factor);
+        if (image.height() > 0) image.setHeight(image.height() * factor);
+        format = image;
+      }
+      cursor.setPosition(fragment.position());
+      cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+      cursor.setCharFormat(format);
+    }
+  }
+  cursor.endEditBlock();
+}
+
+void HelpWindow::ShowFindBar() {
+  findBar_->show();
+  const QString selected = browser_->textCursor().selectedText();
+  if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator)) findText_->setText(selected);
+  findText_->selectAll();
+  findText_->setFocus();
+}
+
+void HelpWindow::FindInPage(bool backward) {
+  const QString wanted = findText_->text();
+  findStatus_->clear();
+  findText_->setStyleSheet(QString());
+  if (wanted.isEmpty()) return;
+  const QTextDocument::FindFlags flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+  if (browser_->find(wanted, flags)) return;
+  // Past the end (or the start): once more from the other end.
+  const QTextCursor kept = browser_->textCursor();
+  QTextCursor cursor(browser_->document());
+  cursor.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+  browser_->setTextCursor(cursor);
+  if (browser_->find(wanted, flags)) {
+    findStatus_->setText(backward ? QStringLiteral("Desde el final de la página") : QStringLiteral("Desde el principio de la página"));
+    return;
+  }
+  browser_->setTextCursor(kept);
+  findStatus_->setText(QStringLiteral("No se encuentra"));
+  findText_->setStyleSheet(QStringLiteral("QLineEdit { background-color: #f6d0d0; }"));
+}
+
+void HelpWindow::Print() {
+  // The system's print dialog speaks Spanish with Qt's own translations, unless the program
+  // has brought some already.
+  static QTranslator* qtTranslation = nullptr;
+  if (qtTranslation == nullptr && QCoreApplication::translate("QPrintDialog", "Print") == QLatin1String("Print")) {
+    qtTranslation = new QTranslator(QCoreApplication::instance());
+    if (qtTranslation->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QCoreApplication::installTranslator(qtTranslation);
+    }
+  }
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(browser_->documentTitle());
+  QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(QStringLiteral("Imprimir"));
+  if (browser_->textCursor().hasSelection()) dialog.setOption(QAbstractPrintDialog::PrintSelection);
+  if (dialog.exec() != QDialog::Accepted) return;
+  browser_->print(&printer);
+}
 
 void HelpWindow::ShowDefaultTopic() {
   if (!archive_) return;
@@ -300,6 +699,7 @@ void HelpWindow::ShowMessage(const QString& text) {
 
 void HelpWindow::OpenLocal(const std::string& local) {
   if (!archive_) return;
+  if (HelpBrowser::OpenWebAddress(FromUtf8(local))) return;  // a web address: the desktop's browser
   ShowTopic(LocalTopic(local));
 }
 
@@ -313,17 +713,23 @@ void HelpWindow::OpenIndexEntry(QListWidgetItem* item) {
     OpenLocal(entry.topics.front().local);
     return;
   }
+  OfferTopics(entry.topics, item);
+}
+
+void HelpWindow::OfferTopics(const std::vector<SitemapTopic>& topics, QListWidgetItem* under) {
   // Several topics under one keyword: the user picks one from a menu under the entry.
   auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("temasEncontrados"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->addSection(QStringLiteral("Temas encontrados"));
-  for (const SitemapTopic& topic : entry.topics) {
+  for (const SitemapTopic& topic : topics) {
     const QString title = FromUtf8(topic.title.empty() ? topic.local : topic.title);
     const std::string local = topic.local;
     menu->addAction(title, this, Guarded([this, local] { OpenLocal(local); }));
   }
-  const QRect rect = indexList_->visualItemRect(item);
+  const QRect rect = indexList_->visualItemRect(under);
   menu->popup(indexList_->viewport()->mapToGlobal(rect.bottomLeft()));
+  if (!menu->actions().isEmpty()) menu->setActiveAction(menu->actions().value(1));
 }
 
 void HelpWindow::SelectIndexMatch(const QString& typed) {
@@ -356,6 +762,16 @@ bool HelpWindow::LookUpKeyword(const QString& keyword) {
     const auto position = static_cast<std::size_t>(item->data(kEntryRole).toULongLong());
     if (position >= index_.size() || index_[position].topics.empty()) continue;
     indexList_->setCurrentItem(item);
+    if (index_[position].topics.size() > 1) {
+      // The choice, as "Mostrar" offers it, once the window is up where the menu goes.
+      QTimer::singleShot(0, this, Guarded([this, position] {
+        if (position < index_.size() && isVisible()) {
+          QListWidgetItem* current = indexList_->currentItem();
+          if (current != nullptr) OfferTopics(index_[position].topics, current);
+        }
+      }));
+      return false;
+    }
     OpenLocal(index_[position].topics.front().local);
     return true;
   }
@@ -371,6 +787,8 @@ void HelpWindow::Present() {
 
 void HelpWindow::PageChanged(const QUrl& url) {
   UpdateTitle();
+  ApplyZoom();
+  HighlightSearchWords();
   const std::string path = HelpBrowser::ArchivePathOf(url);
   QTreeWidgetItem* item = path.empty() ? nullptr : itemsByPage_.value(PageKey(path));
   syncing_ = true;

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One compiled help file's window: contents and index on the left, the page on the right, and
-// back, forward and home above. HtmlHelpA keeps one per file and reuses it.
+// One compiled help file's window: contents, index and full-text search on the left (a pane
+// that hides), the page on the right with a find bar under it, and above them hide, back,
+// forward, home, print and zoom. Its size, place and pane width are kept for the user between
+// runs. HtmlHelpA keeps one per file and reuses it.
 #pragma once
 
 #include "help/hhctrl/ChmObjects.h"
 #include "help/hhctrl/Sitemap.h"
+#include "help/hhctrl/TextSearch.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -16,6 +19,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -59,6 +63,16 @@ class HelpWindow : public QMainWindow {
 
   HelpBrowser* Browser() const { return browser_; }
 
+  // Searches every page for the words and lists the pages found, best first; returns how many.
+  int Search(const QString& words);
+
+  // Shows the pages at `percent` of their size (50 to 300), the one shown at once.
+  void SetZoom(int percent);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void BuildContents(const std::vector<SitemapEntry>& entries);
   void BuildIndex(const std::vector<SitemapEntry>& entries);
@@ -67,6 +81,16 @@ class HelpWindow : public QMainWindow {
   void ShowMessage(const QString& text);
   void OpenLocal(const std::string& local);
   void OpenIndexEntry(QListWidgetItem* item);
+  void OfferTopics(const std::vector<SitemapTopic>& topics, QListWidgetItem* under);
+  void OpenSearchResult(QListWidgetItem* item);
+  void HighlightSearchWords();
+  void ApplyZoom();
+  void ShowFindBar();
+  void FindInPage(bool backward);
+  void Print();
+  void SetPaneVisible(bool visible);
+  void SaveSettings() const;
+  void RestoreSettings();
   void SelectIndexMatch(const QString& typed);
   void PageChanged(const QUrl& url);
   void UpdateTitle();
@@ -79,16 +103,31 @@ class HelpWindow : public QMainWindow {
   std::string defaultTopic_;  // archive path, "" when none
   bool showsSomething_ = false;
   bool syncing_ = false;
+  std::unique_ptr<TextSearch> search_;  // built at the first search
+  QStringList searchWords_;             // folded; highlighted in the pages the search opens
+  int zoomPercent_ = 100;
+  bool pageZoomed_ = false;  // the zoom is applied to the page shown
 
   QAction* back_ = nullptr;
   QAction* forward_ = nullptr;
   QAction* home_ = nullptr;
+  QAction* pane_ = nullptr;
+  QAction* print_ = nullptr;
+  QAction* zoomIn_ = nullptr;
+  QAction* zoomOut_ = nullptr;
+  QAction* find_ = nullptr;
   QSplitter* splitter_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   QTreeWidget* contents_ = nullptr;
   QLineEdit* keyword_ = nullptr;
   QListWidget* indexList_ = nullptr;
+  QLineEdit* searchText_ = nullptr;
+  QListWidget* searchResults_ = nullptr;
+  QLabel* searchStatus_ = nullptr;
   HelpBrowser* browser_ = nullptr;
+  QWidget* findBar_ = nullptr;
+  QLineEdit* findText_ = nullptr;
+  QLabel* findStatus_ = nullptr;
   QHash<QString, QTreeWidgetItem*> itemsByPage_;  // lowered archive path -> first item
 };
 

@@ -4,6 +4,7 @@
 #include "base/Ascii.h"
 #include "help/hhctrl/Text.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -76,21 +77,40 @@ Tag ReadTag(std::string_view text, std::size_t& at) {
   return tag;
 }
 
-std::string AttributeText(std::string_view raw) { return DecodeEntities(Trimmed(raw)); }
-
 }  // namespace
 
-std::vector<SitemapEntry> ParseSitemap(std::string_view bytes) {
-  const std::string text = BytesToUtf8(bytes);
+std::vector<SitemapEntry> ParseSitemap(std::string_view bytes, unsigned codePage) {
+  // Markup is ASCII, and no byte that follows the first of a double-byte character in the
+  // code pages of East Asia is below 0x40: the tags read the same before the text is decoded.
+  std::string text;
+  bool utf8 = false;
+  if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+    text = TextToUtf8(bytes, codePage);
+    utf8 = true;
+  } else {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+      bytes.remove_prefix(3);
+      utf8 = true;
+    } else {
+      utf8 = !std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+             IsValidUtf8(bytes);
+    }
+    text.assign(bytes);
+  }
+  const auto attributeText = [&](std::string_view raw) {
+    return utf8 ? DecodeEntities(Trimmed(raw)) : DecodeCodePageText(Trimmed(raw), codePage);
+  };
   const std::string_view view(text);
   std::vector<SitemapEntry> entries;
   int openLists = 0;
   std::optional<SitemapEntry> current;         // inside <OBJECT type="text/sitemap">
   std::optional<std::string> pendingTitle;     // a Name after the first, waiting for its Local
+  bool keyword = false;                        // the entry's name came from a Keyword
   const auto finish = [&] {
     if (current && (!current->name.empty() || !current->topics.empty())) entries.push_back(std::move(*current));
     current.reset();
     pendingTitle.reset();
+    keyword = false;
   };
   std::size_t at = 0;
   while ((at = view.find('<', at)) != std::string_view::npos) {
@@ -118,8 +138,15 @@ std::vector<SitemapEntry> ParseSitemap(std::string_view bytes) {
       const auto value = tag.Attribute("value");
       if (!name || !value) continue;
       const std::string_view key = Trimmed(*name);
-      if (educa::EqualIgnoringAsciiCase(key, "Name")) {
-        std::string title = AttributeText(*value);
+      if (educa::EqualIgnoringAsciiCase(key, "Keyword")) {
+        std::string word = attributeText(*value);
+        if (keyword || word.empty()) continue;
+        // The keyword names the entry; a Name given before it titles the topics.
+        if (!current->name.empty() && current->topics.empty()) pendingTitle = std::move(current->name);
+        current->name = std::move(word);
+        keyword = true;
+      } else if (educa::EqualIgnoringAsciiCase(key, "Name")) {
+        std::string title = attributeText(*value);
         if (current->name.empty()) {
           // The entry's own name, also for the topics given before it.
           for (SitemapTopic& topic : current->topics) {
@@ -130,7 +157,7 @@ std::vector<SitemapEntry> ParseSitemap(std::string_view bytes) {
           pendingTitle = std::move(title);
         }
       } else if (educa::EqualIgnoringAsciiCase(key, "Local")) {
-        std::string local = AttributeText(*value);
+        std::string local = attributeText(*value);
         if (local.empty()) continue;
         current->topics.push_back({pendingTitle.value_or(current->name), std::move(local)});
         pendingTitle.reset();

@@ -3,8 +3,11 @@
 
 #include "base/Ascii.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 
 namespace hhctrl {
@@ -87,9 +90,10 @@ char32_t Cp1252CodePoint(unsigned char byte) {
   return byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte;
 }
 
-// The character a reference names, or 0 when it names none. `body` is what stands between
-// the ampersand and the semicolon.
-char32_t ReferencedCodePoint(std::string_view body) {
+// The number a reference gives, before browsers' reading of it: the named character, or the
+// number written; 0 when it is no reference. `body` is what stands between the ampersand and
+// the semicolon.
+std::uint32_t ReferencedNumber(std::string_view body) {
   if (body.empty()) return 0;
   if (body[0] != '#') {
     const auto* found = std::lower_bound(std::begin(kEntities), std::end(kEntities), body,
@@ -110,11 +114,129 @@ char32_t ReferencedCodePoint(std::string_view body) {
     value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
     if (value > 0x10FFFF) value = 0x110000;  // stays out of range, never wraps
   }
+  return value == 0 ? 0xFFFD : value;  // "&#0;" is a reference, to nothing usable
+}
+
+// The character a reference names, or 0 when it names none.
+char32_t ReferencedCodePoint(std::string_view body) {
+  const std::uint32_t value = ReferencedNumber(body);
+  if (value == 0) return 0;
   // As browsers read them: 128-159 are the Windows-1252 characters, NUL and the rest unusable.
   if (value >= 0x80 && value <= 0x9F) return Cp1252CodePoint(static_cast<unsigned char>(value));
   if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
   return static_cast<char32_t>(value);
 }
+
+
+// The name the system's converters (iconv) know a Windows code page by; null for 1252, which
+// our own table reads, and for code pages we do not read.
+const char* ConverterName(unsigned codePage) {
+  switch (codePage) {
+    case 874: return "CP874";
+    case 932: return "CP932";
+    case 936: return "CP936";
+    case 949: return "CP949";
+    case 950: return "CP950";
+    case 1250: return "CP1250";
+    case 1251: return "CP1251";
+    case 1253: return "CP1253";
+    case 1254: return "CP1254";
+    case 1255: return "CP1255";
+    case 1256: return "CP1256";
+    case 1257: return "CP1257";
+    case 1258: return "CP1258";
+    default: return nullptr;
+  }
+}
+
+// The bytes converted by iconv from the named set to UTF-8; what does not convert becomes
+// U+FFFD. Nothing when the system has no converter of that name.
+std::optional<std::string> Convert(std::string_view bytes, const char* from) {
+  iconv_t converter = iconv_open("UTF-8", from);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
+  out.reserve(bytes.size() * 3 / 2 + 16);
+  char buffer[4096];
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  while (inLeft > 0) {
+    char* put = buffer;
+    std::size_t outLeft = sizeof buffer;
+    const std::size_t result = iconv(converter, &in, &inLeft, &put, &outLeft);
+    out.append(buffer, static_cast<std::size_t>(put - buffer));
+    if (result != static_cast<std::size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    AppendUtf8(out, 0xFFFD);  // EILSEQ: a byte the set does not define; EINVAL: cut at the end
+    if (errno != EILSEQ) break;
+    ++in;
+    --inLeft;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  }
+  // Converters that wait for combining marks (1255, 1258) still hold the last character.
+  char* put = buffer;
+  std::size_t outLeft = sizeof buffer;
+  iconv(converter, nullptr, nullptr, &put, &outLeft);
+  out.append(buffer, static_cast<std::size_t>(put - buffer));
+  iconv_close(converter);
+  return out;
+}
+
+bool IsAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// UTF-16 bytes (without their mark) as UTF-8; an odd last byte and lone surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto unit = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(bigEndian ? a << 8 | b : b << 8 | a);
+  };
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    char32_t cp = unit(i);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size()) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    AppendUtf8(out, cp);  // a lone surrogate becomes U+FFFD there
+  }
+  if (i < bytes.size()) AppendUtf8(out, 0xFFFD);
+  return out;
+}
+
+// The text after a byte-order mark, as UTF-8; nothing when there is no mark.
+std::optional<std::string> AfterByteOrderMark(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+  if (bytes.substr(0, 2) == "\xFF\xFE") return Utf16ToUtf8(bytes.substr(2), false);
+  if (bytes.substr(0, 2) == "\xFE\xFF") return Utf16ToUtf8(bytes.substr(2), true);
+  return std::nullopt;
+}
+
+bool IsLatin1Name(const std::string& charset) {
+  return charset == "windows-1252" || charset == "cp1252" || charset == "iso-8859-1" || charset == "latin1" ||
+         charset == "iso8859-1" || charset == "us-ascii" || charset == "ascii" || charset == "x-cp1252";
+}
+
+// A declared set as the system's converters know it, with the names browsers widen (GB2312
+// read as GBK, Shift_JIS as Windows-932...).
+std::string ConverterNameOf(const std::string& charset) {
+  if (charset == "gb2312" || charset == "gbk" || charset == "x-gbk" || charset == "x-euc-cn") return "CP936";
+  if (charset == "shift_jis" || charset == "x-sjis" || charset == "sjis" || charset == "ms_kanji") return "CP932";
+  if (charset == "big5" || charset == "x-x-big5") return "CP950";
+  if (charset == "euc-kr" || charset == "ks_c_5601-1987" || charset == "ks_c_5601") return "CP949";
+  if (charset == "tis-620" || charset == "iso-8859-11" || charset == "windows-874") return "CP874";
+  if (charset == "iso-8859-9") return "CP1254";
+  return charset;
+}
+
+// How far the end of a reference is looked for: a reference is a few bytes long; a longer run
+// of digits is still one (and names no character), but the search for its end stops somewhere.
+constexpr std::size_t kReferenceSearch = 40;
 
 }  // namespace
 
@@ -167,9 +289,7 @@ std::string DecodeEntities(std::string_view text) {
     const std::size_t amp = text.find('&', i);
     if (amp == std::string_view::npos) break;
     out.append(text.substr(i, amp - i));
-    // A reference is a few bytes long; a longer run of digits is still one (and names no
-    // character), but the search for its end stops somewhere.
-    const std::size_t semicolon = text.substr(amp, 40).find(';');
+    const std::size_t semicolon = text.substr(amp, kReferenceSearch).find(';');
     const char32_t cp =
         semicolon == std::string_view::npos ? 0 : ReferencedCodePoint(text.substr(amp + 1, semicolon - 1));
     if (cp == 0) {
@@ -207,16 +327,130 @@ std::string DeclaredCharset(std::string_view html) {
 }
 
 std::optional<std::string> HtmlToUtf8(std::string_view html) {
+  if (auto text = AfterByteOrderMark(html)) return text;
   const std::string charset = DeclaredCharset(html);
   if (charset.empty()) return BytesToUtf8(html);
   if (charset == "utf-8" || charset == "utf8") {
     return IsValidUtf8(html) ? std::string(html) : Cp1252ToUtf8(html);
   }
-  if (charset == "windows-1252" || charset == "cp1252" || charset == "iso-8859-1" || charset == "latin1" ||
-      charset == "iso8859-1" || charset == "us-ascii" || charset == "ascii" || charset == "x-cp1252") {
-    return Cp1252ToUtf8(html);
-  }
+  if (IsLatin1Name(charset)) return Cp1252ToUtf8(html);
   return std::nullopt;
+}
+
+unsigned CodePageOfLcid(std::uint32_t lcid) {
+  const std::uint32_t language = lcid & 0x3FF;
+  const std::uint32_t sublanguage = (lcid >> 10) & 0x3F;
+  switch (language) {
+    case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1B: case 0x1C: case 0x24:
+      return 1250;  // Czech, Hungarian, Polish, Romanian, Slovak, Albanian, Slovenian
+    case 0x1A:  // Croatian, Bosnian (Latin) and Serbian (Latin); Serbian and Bosnian in Cyrillic
+      return sublanguage == 0x03 || sublanguage == 0x07 || sublanguage == 0x08 ? 1251 : 1250;
+    case 0x02: case 0x19: case 0x22: case 0x23: case 0x2F: case 0x3F: case 0x40: case 0x44: case 0x50:
+    case 0x6D: case 0x85:
+      return 1251;  // Bulgarian, Russian, Ukrainian, Belarusian, Macedonian, Kazakh, Kyrgyz, Tatar...
+    case 0x2C: case 0x43:  // Azeri and Uzbek: Latin 1254, Cyrillic 1251
+      return sublanguage == 0x02 ? 1251 : 1254;
+    case 0x08: return 1253;                      // Greek
+    case 0x1F: return 1254;                      // Turkish
+    case 0x0D: case 0x3D: return 1255;           // Hebrew, Yiddish
+    case 0x01: case 0x20: case 0x29: case 0x8C:  // Arabic, Urdu, Persian, Dari
+      return 1256;
+    case 0x25: case 0x26: case 0x27: return 1257;  // Estonian, Latvian, Lithuanian
+    case 0x2A: return 1258;                        // Vietnamese
+    case 0x1E: return 874;                         // Thai
+    case 0x11: return 932;                         // Japanese
+    case 0x12: return 949;                         // Korean
+    case 0x04:  // Chinese: PRC and Singapore simplified, the rest traditional
+      return sublanguage == 0x02 || sublanguage == 0x04 ? 936 : 950;
+    default: return 1252;
+  }
+}
+
+std::string CodePageToUtf8(std::string_view bytes, unsigned codePage) {
+  if (IsAscii(bytes)) return std::string(bytes);
+  if (const char* name = ConverterName(codePage)) {
+    if (auto converted = Convert(bytes, name)) return std::move(*converted);
+  }
+  return Cp1252ToUtf8(bytes);
+}
+
+std::string TextToUtf8(std::string_view bytes, unsigned codePage) {
+  if (auto text = AfterByteOrderMark(bytes)) return std::move(*text);
+  if (!IsAscii(bytes) && IsValidUtf8(bytes)) return std::string(bytes);
+  return CodePageToUtf8(bytes, codePage);
+}
+
+std::string DecodeCodePageText(std::string_view text, unsigned codePage) {
+  std::string out;
+  std::string pending;  // bytes of the code page not yet converted
+  out.reserve(text.size());
+  const auto flush = [&] {
+    out += CodePageToUtf8(pending, codePage);
+    pending.clear();
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t amp = text.find('&', i);
+    if (amp == std::string_view::npos) break;
+    pending.append(text.substr(i, amp - i));
+    const std::size_t semicolon = text.substr(amp, kReferenceSearch).find(';');
+    const std::uint32_t number =
+        semicolon == std::string_view::npos ? 0 : ReferencedNumber(text.substr(amp + 1, semicolon - 1));
+    if (number == 0) {
+      pending.push_back('&');
+      i = amp + 1;
+      continue;
+    }
+    i = amp + semicolon + 1;
+    if (number >= 0x80 && number <= 0xFF) {
+      pending.push_back(static_cast<char>(number));
+      continue;
+    }
+    flush();
+    AppendUtf8(out, ReferencedCodePoint(text.substr(amp + 1, semicolon - 1)));
+  }
+  if (i < text.size()) pending.append(text.substr(i));
+  flush();
+  return out;
+}
+
+std::string Latin1AsCodePage(std::string_view utf8, unsigned codePage) {
+  if (codePage == 1252 || IsAscii(utf8) || !IsValidUtf8(utf8)) return std::string(utf8);
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      bytes.push_back(static_cast<char>(lead));
+    } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < utf8.size()) {
+      bytes.push_back(static_cast<char>((lead & 0x03) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F)));
+    } else {
+      return std::string(utf8);  // a character past U+00FF: the text means what it says
+    }
+  }
+  return CodePageToUtf8(bytes, codePage);
+}
+
+std::string PageToUtf8(std::string_view html, unsigned codePage) {
+  if (auto text = AfterByteOrderMark(html)) return std::move(*text);
+  const std::string charset = DeclaredCharset(html);
+  if (charset == "utf-8" || charset == "utf8") {
+    if (IsValidUtf8(html)) return std::string(html);
+  } else if (IsLatin1Name(charset)) {
+    return Cp1252ToUtf8(html);
+  } else if (charset == "unicode" || charset.starts_with("utf-16")) {
+    // A declaration read as ASCII is not in UTF-16, whatever it says: the bytes tell.
+  } else if (!charset.empty()) {
+    // A page whose declaration some converter knows; a set unknown, or bytes it does not
+    // take whole, fall to the file's code page.
+    const std::string name = ConverterNameOf(charset);
+    iconv_t probe = iconv_open("UTF-8", name.c_str());
+    if (probe != reinterpret_cast<iconv_t>(-1)) {
+      iconv_close(probe);
+      if (auto converted = Convert(html, name.c_str())) return std::move(*converted);
+    }
+  }
+  return TextToUtf8(html, codePage);
 }
 
 }  // namespace hhctrl

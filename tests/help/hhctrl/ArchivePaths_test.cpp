@@ -61,6 +61,32 @@ TEST(ArchivePathsResolve, ExactThenCaseThenLongestEnding) {
   for (const Case& c : cases) EXPECT_EQ(paths.Resolve(c.topic), c.file) << c.topic;
 }
 
+// Links and topic requests written as URLs name files by their escapes; a name that is
+// itself what the escape spells is found as written first.
+TEST(ArchivePathsResolve, EscapesDecoded) {
+  const hhctrl::ArchivePaths paths({"/otra pagina.htm", "/a%20b.htm", "/a b.htm", "/n\xC3\xBAmeros.htm",
+                                    "/carpeta con espacios/tema.htm", "/100%.htm", "/x#y.htm"});
+  struct Case {
+    const char* topic;
+    std::optional<std::string> file;
+  };
+  const Case cases[] = {
+      {"otra%20pagina.htm", "/otra pagina.htm"},
+      {"otra%20pagina.htm#final", "/otra pagina.htm"},
+      {"OTRA%20Pagina.HTM", "/otra pagina.htm"},
+      {"/carpeta%20con%20espacios/tema.htm", "/carpeta con espacios/tema.htm"},
+      {"n%C3%BAmeros.htm", "/n\xC3\xBAmeros.htm"},
+      {"a%20b.htm", "/a%20b.htm"},        // the name as written wins
+      {"a b.htm", "/a b.htm"},
+      {"100%.htm", "/100%.htm"},          // a '%' that escapes nothing stays
+      {"x%23y.htm", "/x#y.htm"},           // an escaped '#' is part of the name, not a fragment
+      {"%2E%2E/%2E%2E/otra%20pagina.htm", "/otra pagina.htm"},
+      {"otra%2pagina.htm", std::nullopt},
+      {"%", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(paths.Resolve(c.topic), c.file) << c.topic;
+}
+
 TEST(ArchivePathsFirstWithExtension, InArchiveOrderAnyCase) {
   const hhctrl::ArchivePaths paths({"/#SYSTEM", "/ayuda.HHC", "/otra.hhc", "/x.hhk", "/carpeta.hhc/"});
   EXPECT_EQ(paths.FirstWithExtension(".hhc"), "/ayuda.HHC");

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -185,6 +187,159 @@ TEST_F(DamagedHelpFile, CutCopiesAreDamaged) {
     hhctrl::ChmArchive::OpenError error{};
     EXPECT_FALSE(hhctrl::ChmArchive::Open(Copy("cortado.chm", original_.substr(0, cut)).string(), error)) << cut;
     EXPECT_EQ(error, hhctrl::ChmArchive::OpenError::Damaged) << cut;
+  }
+}
+
+// A help file of 2,000 pages: its directory takes fourteen chunks, and the header's first
+// listing chunk is chunk 1, so that chmlib's own enumeration misses every name in chunk 0 (the
+// start page, the contents, the index, #SYSTEM). All of them are listed, and every list the
+// file holds leads to pages that are there.
+TEST(LargeHelpFile, EveryPageOfEveryChunk) {
+  hhctrl::ChmArchive::OpenError error{};
+  const auto archive = hhctrl::ChmArchive::Open(LARGE_CHM_PATH, error);
+  ASSERT_TRUE(archive) << LARGE_CHM_PATH;
+  const auto& names = archive->Paths().Names();
+  for (const char* name : {"/a-inicio.htm", "/grande.hhc", "/grande.hhk", "/#SYSTEM", "/#IVB", "/#STRINGS",
+                           "/temas/tema0001.htm", "/temas/tema1999.htm"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  }
+  std::size_t pages = 0;
+  for (const std::string& name : names) {
+    EXPECT_TRUE(archive->Contains(name)) << name;  // chmlib finds each one we list
+    pages += name.ends_with(".htm");
+  }
+  EXPECT_EQ(pages, 2000u);
+  const auto read = [&](const std::string& path) { return archive->Read(path).value_or(std::string()); };
+  const hhctrl::SystemInfo info = hhctrl::ParseSystem(AsBytes(read("/#SYSTEM")));
+  EXPECT_EQ(archive->Paths().Resolve(info.defaultTopic), "/a-inicio.htm");
+  EXPECT_NE(read("/a-inicio.htm").find("Ayuda grande."), std::string::npos);
+  const auto readsAll = [&](const std::vector<hhctrl::SitemapEntry>& list) {
+    std::size_t found = 0;
+    for (const auto& entry : list) {
+      for (const auto& topic : entry.topics) {
+        const auto file = archive->Paths().Resolve(topic.local);
+        found += file && !read(*file).empty();
+      }
+    }
+    return found;
+  };
+  EXPECT_EQ(readsAll(hhctrl::ParseSitemap(read(*archive->Paths().Resolve(info.contentsFile)))), 2000u);
+  EXPECT_EQ(readsAll(hhctrl::ParseSitemap(read(*archive->Paths().Resolve(info.indexFile)))), 2000u);
+  const auto map = hhctrl::ParseContextMap(AsBytes(read("/#IVB")), AsBytes(read("/#STRINGS")));
+  EXPECT_EQ(map.size(), 1999u);
+  for (const auto& entry : map) {
+    const auto file = archive->Paths().Resolve(entry.topic);
+    EXPECT_TRUE(file && !read(*file).empty()) << entry.context;
+  }
+}
+
+// Where a help file keeps its directory, to damage it.
+struct Directory {
+  std::size_t itsp = 0;       // the ITSP header
+  std::size_t chunkLength = 0;
+  std::size_t chunks = 0;
+  std::size_t Chunk(std::size_t n) const { return itsp + 0x54 + n * chunkLength; }
+};
+
+Directory DirectoryOf(const std::string& file) {
+  const auto layout = hhctrl::ReadItsfHeader(AsBytes(file), file.size());
+  Directory d;
+  d.itsp = static_cast<std::size_t>(layout->directoryOffset);
+  std::memcpy(&d.chunkLength, file.data() + d.itsp + 0x10, 4);
+  d.chunks = (static_cast<std::size_t>(layout->directoryLength) - 0x54) / d.chunkLength;
+  return d;
+}
+
+void PutDword(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// Where chmlib would loop for ever or read past what it holds, the file is damaged, before
+// chmlib ever sees it.
+TEST_F(DamagedHelpFile, DirectoriesThatLoopOrOverrun) {
+  const std::string large = ReadFile(LARGE_CHM_PATH);
+  const Directory small = DirectoryOf(original_);
+  const Directory big = DirectoryOf(large);
+  ASSERT_EQ(small.chunks, 1u);
+  ASSERT_EQ(big.chunks, 14u);
+  const std::size_t root = big.Chunk(13);  // the index chunk (PMGI)
+  ASSERT_EQ(large.substr(root, 4), "PMGI");
+  // The index chunk's first entry: name length, name, chunk number (one byte here).
+  const std::size_t firstChild = root + 8 + 1 + static_cast<std::uint8_t>(large[root + 8]);
+  ASSERT_LT(static_cast<std::uint8_t>(large[firstChild]), 0x80);
+
+  const auto changed = [](std::string bytes, const std::function<void(std::string&)>& change) {
+    change(bytes);
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a listing chunk naming itself as the next",
+       changed(original_, [&](std::string& b) { PutDword(b, small.Chunk(0) + 0x10, 0); })},
+      {"the last listing chunk naming the first as the next",
+       changed(large, [&](std::string& b) { PutDword(b, big.Chunk(12) + 0x10, 1); })},
+      {"a next chunk outside the directory",
+       changed(large, [&](std::string& b) { PutDword(b, big.Chunk(3) + 0x10, 14); })},
+      {"the index naming itself", changed(large, [&](std::string& b) { b[firstChild] = 13; })},
+      {"the index naming a chunk outside the directory", changed(large, [&](std::string& b) { b[firstChild] = 100; })},
+      {"the index root outside the directory",
+       changed(large, [&](std::string& b) { PutDword(b, big.itsp + 0x1C, 14); })},
+      {"the first listing chunk outside the directory",
+       changed(original_, [&](std::string& b) { PutDword(b, small.itsp + 0x20, 7); })},
+      {"entries running past the chunk's end",  // chmlib reads on past its buffer
+       changed(original_,
+               [&](std::string& b) {
+                 std::uint32_t freeSpace = 0;
+                 std::memcpy(&freeSpace, b.data() + small.Chunk(0) + 4, 4);
+                 const std::size_t end = small.Chunk(0) + small.chunkLength;
+                 for (std::size_t i = end - freeSpace; i < end; ++i) b[i] = '\x80';
+                 PutDword(b, small.Chunk(0) + 4, 0);
+               })},
+      {"free space larger than the chunk",
+       changed(original_, [&](std::string& b) { PutDword(b, small.Chunk(0) + 4, 0x10000); })},
+  };
+  for (const auto& c : cases) {
+    hhctrl::ChmArchive::OpenError error{};
+    EXPECT_FALSE(hhctrl::ChmArchive::Open(Copy("bucle.chm", c.bytes).string(), error)) << c.name;
+    EXPECT_EQ(error, hhctrl::ChmArchive::OpenError::Damaged) << c.name;
+  }
+  // The unchanged files open.
+  hhctrl::ChmArchive::OpenError error{};
+  EXPECT_TRUE(hhctrl::ChmArchive::Open(Copy("grande.chm", large).string(), error));
+}
+
+// chmlib copies each compressed block, as long as the reset table says, into a buffer of 32 KiB
+// and 6 KiB more, and takes the blocks' count and size from it unchecked.
+TEST_F(DamagedHelpFile, ResetTablesChmlibWouldOverrun) {
+  const auto layout = hhctrl::ReadItsfHeader(AsBytes(original_), original_.size());
+  const Directory d = DirectoryOf(original_);
+  const auto entries = hhctrl::ParseDirectory(AsBytes(original_.substr(d.itsp, static_cast<std::size_t>(layout->directoryLength))));
+  const auto table = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.name == hhctrl::kLzxResetTable; });
+  ASSERT_NE(table, entries.end());
+  const std::size_t at = static_cast<std::size_t>(layout->contentOffset + table->start);
+  std::uint32_t blocks = 0;
+  std::memcpy(&blocks, original_.data() + at + 4, 4);
+  ASSERT_GE(blocks, 1u);
+  const struct {
+    const char* name;
+    std::size_t offset;  // within the table
+    std::uint32_t value;
+  } cases[] = {
+      {"compressed length past the last block's room", 0x18, 0x7FFFFFFF},
+      {"block length other than 32 KiB", 0x20, 0x10000},
+      {"no blocks", 4, 0},
+      {"a block that starts before the one before it", 0x28 + 8 * (blocks - 1), 0xFFFFFFF0},
+      {"fewer blocks than the objects take", 4, 1},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = original_;
+    PutDword(bytes, at + c.offset, c.value);
+    if (c.offset == 4 && c.value == 1 && blocks == 1) continue;  // the sample fits in one block
+    hhctrl::ChmArchive::OpenError error{};
+    EXPECT_FALSE(hhctrl::ChmArchive::Open(Copy("tabla.chm", bytes).string(), error)) << c.name;
+    EXPECT_EQ(error, hhctrl::ChmArchive::OpenError::Damaged) << c.name;
   }
 }
 

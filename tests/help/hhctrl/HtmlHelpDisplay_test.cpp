@@ -5,12 +5,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLibrary>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -18,9 +24,27 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QtEndian>
+#include <QWheelEvent>
+
+#include <functional>
 
 namespace {
+
+// The help window keeps its size, place and pane in the user's settings folder: here one of
+// the test's own, set before anything reads it.
+QTemporaryDir& SettingsFolder() {
+  static QTemporaryDir folder;
+  return folder;
+}
+const bool kSettingsFolderSet = [] {
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(SettingsFolder().path()));
+  return true;
+}();
+
+QString SettingsFile() { return SettingsFolder().filePath(QStringLiteral("TransVeloraEDUCA/ayuda.conf")); }
 
 const QString kMainPage = QStringLiteral("TransVeloraEDUCA: el horario de Plenhora para EDUCA");
 const QString kFileTitle = QStringLiteral("Ayuda de TransVeloraEDUCA");
@@ -46,6 +70,38 @@ class HtmlHelpDisplayTest : public QObject {
   static QTextBrowser* Page(hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTextBrowser*>(); }
   static QTabWidget* Tabs(hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTabWidget*>(); }
   static QTreeWidget* Tree(hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTreeWidget*>(); }
+  static QWidget* TabPage(hhctrl::WindowHandle handle, const QString& title) {
+    QTabWidget* tabs = Tabs(handle);
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (tabs->tabText(i) == title) return tabs->widget(i);
+    }
+    return nullptr;
+  }
+  static QAction* Action(hhctrl::WindowHandle handle, const QString& text) {
+    for (QAction* action : Window(handle)->findChildren<QAction*>()) {
+      if (action->text() == text) return action;
+    }
+    return nullptr;
+  }
+  // The size of the text of the page's first block that reads `text`, in points.
+  static double PointSize(hhctrl::WindowHandle handle, const QString& text) {
+    for (QTextBlock block = Page(handle)->document()->begin(); block.isValid(); block = block.next()) {
+      if (block.text().startsWith(text)) return block.begin().fragment().charFormat().font().pointSizeF();
+    }
+    return 0;
+  }
+  static QStringList Results(hhctrl::WindowHandle handle) {
+    QStringList titles;
+    auto* list = TabPage(handle, QStringLiteral("Buscar"))->findChild<QListWidget*>();
+    for (int i = 0; i < list->count(); ++i) titles.append(list->item(i)->text());
+    return titles;
+  }
+  static QMenu* TopicsMenu() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == QStringLiteral("temasEncontrados") && widget->isVisible()) return qobject_cast<QMenu*>(widget);
+    }
+    return nullptr;
+  }
 
   static QList<QMainWindow*> HelpWindows() {
     QList<QMainWindow*> windows;
@@ -80,6 +136,7 @@ class HtmlHelpDisplayTest : public QObject {
   void cleanup() {
     QCOMPARE(Call(QByteArray(), hhctrl::HH_CLOSE_ALL), hhctrl::WindowHandle{0});
     QVERIFY(HelpWindows().isEmpty());
+    QFile::remove(SettingsFile());  // each test starts from the window's first size
   }
 
   void tocOpensTheContentsOnTheDefaultPage() {
@@ -336,6 +393,287 @@ class HtmlHelpDisplayTest : public QObject {
     QVERIFY(Call(chm_, hhctrl::HH_DISPLAY_TOC) != 0);
     QCOMPARE(HelpWindows().size(), 1);
   }
+
+  void searchFindsWordsWithAndWithoutAccents_data() {
+    QTest::addColumn<QString>("words");
+    QTest::newRow("as written") << QStringLiteral("exportación");
+    QTest::newRow("without the accent") << QStringLiteral("exportacion");
+    QTest::newRow("capitals") << QStringLiteral("EXPORTACIÓN");
+  }
+
+  void searchFindsWordsWithAndWithoutAccents() {
+    QFETCH(QString, words);
+    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    QWidget* page = TabPage(handle, QStringLiteral("Buscar"));
+    QVERIFY(page != nullptr);
+    Tabs(handle)->setCurrentWidget(page);
+    auto* field = page->findChild<QLineEdit*>();
+    QCOMPARE(Window(handle)->focusWidget(), field);
+    field->setText(words);  // typed as an input method would
+    QTest::keyClick(field, Qt::Key_Return);
+    // Every page saying it, the one saying it most first.
+    QCOMPARE(Results(handle), (QStringList{QStringLiteral("La orden educa-export"), QStringLiteral("Uso independiente"),
+                                           QStringLiteral("Uso desde Plenhora")}));
+
+    // Enter on a result shows its page with the words marked.
+    auto* list = page->findChild<QListWidget*>();
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(Page(handle)->documentTitle(), QStringLiteral("Uso independiente"));
+    const QList<QTextEdit::ExtraSelection> marked = Page(handle)->extraSelections();
+    QCOMPARE(marked.size(), 1);
+    QCOMPARE(marked.front().cursor.selectedText(), QStringLiteral("exportación"));
+    // Pages opened otherwise than from the search carry no marks.
+    Tabs(handle)->setCurrentIndex(0);
+    Call(chm_ + "::/mensajes.htm", hhctrl::HH_DISPLAY_TOPIC);
+    QTRY_COMPARE(Page(handle)->documentTitle(), QStringLiteral("Mensajes"));
+    QVERIFY(Page(handle)->extraSelections().isEmpty());
+  }
+
+  void searchRanksTitlesAndSaysWhenNothingIsFound() {
+    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    QWidget* page = TabPage(handle, QStringLiteral("Buscar"));
+    Tabs(handle)->setCurrentWidget(page);
+    auto* field = page->findChild<QLineEdit*>();
+    auto* button = page->findChild<QPushButton*>();
+    QCOMPARE(button->text(), QStringLiteral("&Buscar"));
+    field->setText(QStringLiteral("mensajes"));
+    button->click();
+    QVERIFY(Results(handle).size() > 1);
+    QCOMPARE(Results(handle).front(), QStringLiteral("Mensajes"));  // the page titled so
+    field->setText(QStringLiteral("palabrainexistente"));
+    button->click();
+    QVERIFY(Results(handle).isEmpty());
+    bool told = false;
+    for (QLabel* label : page->findChildren<QLabel*>()) told |= label->text() == QStringLiteral("No se ha encontrado ningún tema.");
+    QVERIFY(told);
+  }
+
+  void findBarFindsInThePage() {
+    const auto handle = Call(chm_ + "::/independiente.htm", hhctrl::HH_DISPLAY_TOPIC);
+    QMainWindow* window = Window(handle);
+    QTRY_COMPARE(Page(handle)->documentTitle(), QStringLiteral("Uso independiente"));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    Action(handle, QStringLiteral("Buscar en la página"))->trigger();
+    auto* field = qobject_cast<QLineEdit*>(window->focusWidget());
+    QVERIFY(field != nullptr);
+    QVERIFY(field->isVisible());
+    QTest::keyClicks(field, QStringLiteral("aceptar"));
+    QCOMPARE(Page(handle)->textCursor().selectedText(), QStringLiteral("Aceptar"));
+    const int first = Page(handle)->textCursor().position();
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(Page(handle)->textCursor().position() > first);
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(Page(handle)->textCursor().position(), first);
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("zzzz"));
+    bool told = false;
+    for (QLabel* label : field->parentWidget()->findChildren<QLabel*>()) told |= label->text() == QStringLiteral("No se encuentra");
+    QVERIFY(told);
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!field->isVisible());
+  }
+
+  void printOffersTheSystemsPrintDialog() {
+    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    QAction* print = Action(handle, QStringLiteral("Imprimir"));
+    QVERIFY(print != nullptr);
+    QCOMPARE(print->shortcut(), QKeySequence(QKeySequence::Print));
+    QString seen;
+    QTimer::singleShot(200, [&seen] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (dialog == nullptr) return;
+      seen = QString::fromLatin1(dialog->metaObject()->className()) + QLatin1Char('|') + dialog->windowTitle();
+      qobject_cast<QDialog*>(dialog)->reject();
+    });
+    print->trigger();  // returns once the dialog is closed
+    QCOMPARE(seen, QStringLiteral("QPrintDialog|Imprimir"));
+  }
+
+  void zoomScalesTheWholePage() {
+    const auto handle = Call(chm_ + "::/mensajes.htm", hhctrl::HH_DISPLAY_TOPIC);
+    QTRY_COMPARE(Page(handle)->documentTitle(), QStringLiteral("Mensajes"));
+    QVERIFY(QTest::qWaitForWindowActive(Window(handle)));  // for its shortcuts
+    const QString heading = QStringLiteral("Mensajes y qué hacer");
+    const QString text = QStringLiteral("Cuando algo falla");
+    const double headingPoints = PointSize(handle, heading);
+    const double textPoints = PointSize(handle, text);
+    QVERIFY(headingPoints > textPoints && textPoints > 0);
+    QWidget* viewport = Page(handle)->viewport();
+    const auto wheel = [&](int delta) {
+      QWheelEvent event(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta),
+                        Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(viewport, &event);
+    };
+    struct Step {
+      std::function<void()> act;
+      double percent;
+    };
+    const Step steps[] = {
+        {[&] { QTest::keyClick(Window(handle), Qt::Key_Plus, Qt::ControlModifier); }, 110},
+        {[&] { QTest::keyClick(Window(handle), Qt::Key_Plus, Qt::ControlModifier); }, 120},
+        {[&] { wheel(120); }, 130},
+        {[&] { wheel(-240); }, 110},
+        {[&] { QTest::keyClick(Window(handle), Qt::Key_Minus, Qt::ControlModifier); }, 100},
+        {[&] { QTest::keyClick(Window(handle), Qt::Key_Minus, Qt::ControlModifier); }, 90},
+        {[&] { QTest::keyClick(Window(handle), Qt::Key_0, Qt::ControlModifier); }, 100},
+        {[&] { QTest::keyClick(Window(handle), Qt::Key_Plus, Qt::ControlModifier); }, 110},
+    };
+    for (const Step& step : steps) {
+      step.act();
+
+      QCOMPARE(PointSize(handle, heading), headingPoints * step.percent / 100);
+      QCOMPARE(PointSize(handle, text), textPoints * step.percent / 100);
+    }
+    // Another page comes at the same zoom.
+    Call(chm_ + "::/tablas.htm", hhctrl::HH_DISPLAY_TOPIC);
+    QTRY_COMPARE(Page(handle)->documentTitle(), QStringLiteral("Las tablas que se leen"));
+    QCOMPARE(PointSize(handle, QStringLiteral("Las tablas que se leen")), headingPoints * 1.1);
+  }
+
+  void paneHidesAndTheWindowIsRememberedPerUser() {
+    auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    QMainWindow* window = Window(handle);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QAction* pane = Action(handle, QStringLiteral("Ocultar"));
+    QVERIFY(pane != nullptr);
+    pane->trigger();
+    QVERIFY(!Tabs(handle)->isVisible());
+    QCOMPARE(pane->text(), QStringLiteral("Mostrar"));
+    pane->trigger();
+    QVERIFY(Tabs(handle)->isVisible());
+    pane->trigger();
+    window->resize(720, 500);
+    QTRY_COMPARE(window->size(), QSize(720, 500));
+    window->close();
+    QVERIFY(QFile::exists(SettingsFile()));
+    QCOMPARE(Call(QByteArray(), hhctrl::HH_CLOSE_ALL), hhctrl::WindowHandle{0});
+
+    // A new window, as in the next run: the same size, the pane hidden.
+    handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    QVERIFY(QTest::qWaitForWindowExposed(Window(handle)));
+    QCOMPARE(Window(handle)->size(), QSize(720, 500));
+    QVERIFY(!Tabs(handle)->isVisible());
+    QCOMPARE(Action(handle, QStringLiteral("Mostrar"))->isChecked(), false);
+  }
+
+  void keywordFieldTakesTheKeyboardAndEnterOffersEveryTopic() {
+    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    QVERIFY(QTest::qWaitForWindowExposed(Window(handle)));
+    Tabs(handle)->setCurrentWidget(TabPage(handle, QStringLiteral("Índice")));
+    auto* field = qobject_cast<QLineEdit*>(Window(handle)->focusWidget());
+    QVERIFY(field != nullptr);
+    QTest::keyClicks(field, QStringLiteral("errores"));
+    QTest::keyClick(field, Qt::Key_Return);
+    // "Errores" has two topics: a menu offers them, and choosing one shows it.
+    QTRY_VERIFY(TopicsMenu() != nullptr);
+    QStringList offered;
+    for (QAction* action : TopicsMenu()->actions()) {
+      if (!action->isSeparator()) offered.append(action->text());
+    }
+    QCOMPARE(offered, (QStringList{QStringLiteral("Mensajes"), QStringLiteral("Códigos de salida")}));
+    QTest::keyClick(TopicsMenu(), Qt::Key_Down);
+    QTest::keyClick(TopicsMenu(), Qt::Key_Return);
+    QTRY_COMPARE(Page(handle)->documentTitle(), QStringLiteral("La orden educa-export"));
+
+    // The same keyword asked for by the program offers the same choice.
+    const QByteArray keyword("Errores");
+    Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
+    QTRY_VERIFY(TopicsMenu() != nullptr);
+    TopicsMenu()->close();
+  }
+
+  void aPolishFileInItsOwnLanguage() {
+    const QByteArray polish(POLISH_CHM_PATH);
+    auto handle = Call(polish, hhctrl::HH_DISPLAY_TOC);
+    QTRY_VERIFY(Window(handle)->windowTitle().endsWith(QStringLiteral(" - Pomoc: Łódź i źródła")));
+    QTreeWidget* tree = Tree(handle);
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Zarządzanie"));
+    QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("Źródła"));
+    // The index: the Keyword entry named, a keyword typed in Polish found.
+    const QByteArray keyword = QStringLiteral("źródło").toUtf8();
+    handle = Call(polish, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
+    auto* list = TabPage(handle, QStringLiteral("Índice"))->findChild<QListWidget*>();
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Łódź"));
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("źródło"));
+    // Its page, written in 1250 without saying so, is read in the file's code page.
+    QTRY_VERIFY_WITH_TIMEOUT(Window(handle)->windowTitle().startsWith(QStringLiteral("Źródła - ")), 1000);
+  }
+
+  // A directory chunk that names itself as the next one: chmlib's own listing would go round
+  // for ever; the window says the file is damaged, and goes on answering.
+  void aLoopingFileIsDamaged() {
+    QByteArray looping = Original();
+    const auto directory = static_cast<qsizetype>(qFromLittleEndian<quint64>(looping.constData() + 0x48));
+    QCOMPARE(looping.mid(directory + 0x54, 4), QByteArrayLiteral("PMGL"));
+    qToLittleEndian<qint32>(0, looping.data() + directory + 0x54 + 0x10);
+    const QByteArray file = Copy(QStringLiteral("bucle.chm"), looping);
+    const auto handle = Call(file, hhctrl::HH_HELP_CONTEXT, 1);
+    QTRY_VERIFY(Window(handle)->isVisible());
+    QVERIFY(Page(handle)->toPlainText().contains(
+        QStringLiteral("El archivo de ayuda %1 está dañado o no es un archivo de ayuda compilada.")
+            .arg(QString::fromLocal8Bit(file))));
+    QCOMPARE(Call(file, hhctrl::HH_DISPLAY_TOC), handle);
+  }
+
+  // 2,000 pages: the start page, the whole contents and the context numbers.
+  void aLargeFileIsWhole() {
+    const QByteArray large(LARGE_CHM_PATH);
+    const auto handle = Call(large, hhctrl::HH_DISPLAY_TOC);
+    QTRY_VERIFY(Window(handle)->isVisible());
+    QVERIFY2(Page(handle)->toPlainText().contains(QStringLiteral("Ayuda grande.")), qPrintable(Page(handle)->toPlainText()));
+    QTreeWidget* tree = Tree(handle);
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 1999);
+    tree->setCurrentItem(tree->topLevelItem(0)->child(1233));
+    QVERIFY(Page(handle)->toPlainText().contains(QStringLiteral("Texto del tema 1234.")));
+    Call(large, hhctrl::HH_HELP_CONTEXT, 1500);
+    QVERIFY(Page(handle)->toPlainText().contains(QStringLiteral("Texto del tema 1500.")));
+  }
+
+  // Contents entries and topic requests as help files write them.
+  void contentsLinksOfEveryKind() {
+    const QByteArray varias(VARIAS_CHM_PATH);
+    for (const char* scheme : {"http", "mailto"}) {
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "RecordUrl");
+    }
+    const auto handle = Call(varias, hhctrl::HH_DISPLAY_TOC);
+    QTRY_VERIFY(Window(handle)->isVisible());
+    QTreeWidget* tree = Tree(handle);
+    const auto item = [&](const QString& name) {
+      const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+      return found.isEmpty() ? nullptr : found.first();
+    };
+    const struct {
+      const char* entry;
+      const char* shows;
+    } pages[] = {
+        {"Otra escapada", "Otra página."},
+        {"Destino por ms-its", "Página de destino."},
+        {"Marcos", "Menú del marco"},
+    };
+    for (const auto& page : pages) {
+      tree->setCurrentItem(item(QString::fromUtf8(page.entry)));
+      QVERIFY2(Page(handle)->toPlainText().contains(QString::fromUtf8(page.shows)), page.entry);
+    }
+    // Web addresses go to the desktop's browser; the page stays.
+    tree->setCurrentItem(item(QStringLiteral("Web")));
+    tree->setCurrentItem(item(QStringLiteral("Correo")));
+    QVERIFY(Page(handle)->toPlainText().contains(QStringLiteral("Menú del marco")));
+    QCOMPARE(openedUrls_, (QList<QUrl>{QUrl(QStringLiteral("http://ejemplo.invalid/contenido")),
+                                      QUrl(QStringLiteral("mailto:ayuda@ejemplo.invalid"))}));
+    for (const char* scheme : {"http", "mailto"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    // A topic asked for with escapes.
+    Call(varias + "::/otra%20pagina.htm", hhctrl::HH_DISPLAY_TOPIC);
+    QVERIFY(Page(handle)->toPlainText().contains(QStringLiteral("Otra página.")));
+  }
+
+ public slots:
+  void RecordUrl(const QUrl& url) { openedUrls_.append(url); }
+
+ private:
+  QList<QUrl> openedUrls_;
 };
 
 QTEST_MAIN(HtmlHelpDisplayTest)

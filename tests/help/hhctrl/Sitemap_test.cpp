@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -18,10 +19,18 @@ std::string Describe(const hhctrl::SitemapEntry& entry) {
   return out.str();
 }
 
-std::vector<std::string> Parse(const std::string& text) {
+std::vector<std::string> Parse(const std::string& text, unsigned codePage = 1252) {
   std::vector<std::string> lines;
-  for (const auto& entry : hhctrl::ParseSitemap(text)) lines.push_back(Describe(entry));
+  for (const auto& entry : hhctrl::ParseSitemap(text, codePage)) lines.push_back(Describe(entry));
   return lines;
+}
+
+std::string U8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+
+std::string Object(const std::string& params) { return "<UL><LI><OBJECT type=\"text/sitemap\">" + params + "</OBJECT></UL>"; }
+
+std::string Param(const std::string& name, const std::string& value) {
+  return "<param name=\"" + name + "\" value=\"" + value + "\">";
 }
 
 TEST(ParseSitemap, NestedContentsWithFolders) {
@@ -132,6 +141,55 @@ TEST(ParseSitemap, TolerantMarkup) {
       {"whitespace trimmed from values",
        R"(<UL><OBJECT type=" text/sitemap "><param name=" Name " value="  Mensajes  "></OBJECT></UL>)",
        {"0|Mensajes"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.entries) << c.name;
+}
+
+TEST(ParseSitemap, TextsInTheFilesCodePage) {
+  struct Case {
+    const char* name;
+    unsigned codePage;
+    std::string text;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"Polish: references to Latin-1 stand for bytes of 1250, page names too", 1250,
+       Object(Param("Name", "Zarz&sup1;dzanie \x8C" "ciekami") + Param("Local", "\xB3\xF3" "d&#159;.htm")),
+       {U8(u8"0|Zarządzanie Ściekami|Zarządzanie Ściekami>łódź.htm")}},
+      {"the same bytes in a Spanish file", 1252, Object(Param("Name", "&sup3;\xF3")), {U8(u8"0|³ó")}},
+      {"Russian in 1251", 1251, Object(Param("Name", "\xCF\xF0\xE8\xE2\xE5\xF2")), {U8(u8"0|Привет")}},
+      {"Chinese in 936", 936, Object(Param("Name", "\xB0\xEF\xD6\xFA")), {U8(u8"0|帮助")}},
+      {"a UTF-8 file in a Russian help file stays UTF-8", 1251, Object(Param("Name", U8(u8"Привет &sup3;"))),
+       {U8(u8"0|Привет ³")}},
+      {"a UTF-8 mark", 1250, "\xEF\xBB\xBF" + Object(Param("Name", "&sup3;")), {U8(u8"0|³")}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parse(c.text, c.codePage), c.entries) << c.name;
+  // A UTF-16 file with its mark.
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : Object(Param("Name", "a"))) utf16 += std::string{c, '\0'};
+  EXPECT_EQ(Parse(utf16, 1251), std::vector<std::string>{"0|a"});
+}
+
+TEST(ParseSitemap, IndexEntriesNamedByKeyword) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"Keyword alone", Object(Param("Keyword", "Aulas") + Param("Local", "tablas.htm")), {"0|Aulas|Aulas>tablas.htm"}},
+      {"Keyword, then Name titling the topic",
+       Object(Param("Keyword", "Aulas") + Param("Name", "Las tablas") + Param("Local", "tablas.htm")),
+       {"0|Aulas|Las tablas>tablas.htm"}},
+      {"Name, then Keyword: the keyword names the entry",
+       Object(Param("Name", "Las tablas") + Param("Keyword", "Aulas") + Param("Local", "tablas.htm")),
+       {"0|Aulas|Las tablas>tablas.htm"}},
+      {"a second Keyword is not a second name",
+       Object(Param("Keyword", "Aulas") + Param("Keyword", "Otra") + Param("Local", "tablas.htm")),
+       {"0|Aulas|Aulas>tablas.htm"}},
+      {"an empty Keyword leaves the Name",
+       Object(Param("Keyword", "") + Param("Name", "Aulas") + Param("Local", "tablas.htm")),
+       {"0|Aulas|Aulas>tablas.htm"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.entries) << c.name;
 }

@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page pane on a real X server with help files compiled by chmcmd: it shows what is in the
+// archive and nothing else, follows the links help files write, and shows each page's text.
+#include "help/hhctrl/ChmArchive.h"
+#include "help/hhctrl/HelpBrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QImage>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records the addresses the desktop would open, in place of a browser.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+class PagePane : public testing::Test {
+ protected:
+  void SetUp() override {
+    hhctrl::ChmArchive::OpenError error{};
+    archive_ = hhctrl::ChmArchive::Open(VARIAS_CHM_PATH, error);
+    ASSERT_TRUE(archive_) << VARIAS_CHM_PATH;
+    browser_ = std::make_unique<hhctrl::HelpBrowser>();
+    browser_->SetArchive(archive_.get(), QStringLiteral("varias.chm"));
+    browser_->resize(700, 900);
+    browser_->show();
+    for (const char* scheme : {"http", "https", "mailto"}) {
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder_, "Open");
+    }
+  }
+
+  void TearDown() override {
+    for (const char* scheme : {"http", "https", "mailto"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  }
+
+  void Show(const char* page) {
+    browser_->setSource(hhctrl::HelpBrowser::UrlFor(page));
+    QApplication::processEvents();
+  }
+
+  QString Text() const { return browser_->document()->toPlainText(); }
+
+  // How many pixels of the pane come close to the colour.
+  int Pixels(QRgb colour) {
+    QApplication::processEvents();
+    const QImage shot = browser_->viewport()->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb p = shot.pixel(x, y);
+        if (std::abs(qRed(p) - qRed(colour)) < 30 && std::abs(qGreen(p) - qGreen(colour)) < 30 &&
+            std::abs(qBlue(p) - qBlue(colour)) < 30) {
+          ++count;
+        }
+      }
+    }
+    return count;
+  }
+
+  std::unique_ptr<hhctrl::ChmArchive> archive_;
+  std::unique_ptr<hhctrl::HelpBrowser> browser_;
+  UrlRecorder recorder_;
+};
+
+// The page names a red image on the disk by a file: address, a ../ path and an absolute path;
+// the green one is in the archive. Run from a folder beside the disk's, where the ../ path
+// names the real file.
+TEST_F(PagePane, ImagesComeFromTheArchiveOnly) {
+  const QString before = QDir::currentPath();
+  const QDir disk(QStringLiteral(DISK_DIR));
+  ASSERT_TRUE(disk.exists(QStringLiteral("secreto.png")));
+  QDir::setCurrent(disk.absoluteFilePath(QStringLiteral("..")));
+  QDir().mkpath(QStringLiteral("junto"));
+  QDir::setCurrent(QStringLiteral("junto"));
+  ASSERT_TRUE(QFile::exists(QStringLiteral("../disco/secreto.png")));
+  Show("/inicio.htm");
+  EXPECT_GT(Pixels(qRgb(0, 160, 0)), 24 * 24 / 2) << "the archive's image is shown";
+  EXPECT_EQ(Pixels(qRgb(255, 0, 0)), 0) << "an image from the disk is shown";
+  // Nor does anything the document asks for come back from the disk.
+  for (const QString& name : {QUrl::fromLocalFile(disk.absoluteFilePath(QStringLiteral("secreto.png"))).toString(),
+                              QStringLiteral("../disco/secreto.png"), disk.absoluteFilePath(QStringLiteral("secreto.png"))}) {
+    const QVariant image = browser_->document()->resource(QTextDocument::ImageResource, QUrl(name));
+    EXPECT_LE(qvariant_cast<QImage>(image).width(), 1) << name.toStdString();
+    const QVariant bytes = browser_->loadResource(QTextDocument::UserResource, QUrl(name));
+    EXPECT_TRUE(bytes.toByteArray().isEmpty()) << name.toStdString();
+  }
+  QDir::setCurrent(before);
+}
+
+TEST_F(PagePane, LinksInsideTheArchive) {
+  const QString disk = QUrl::fromLocalFile(QStringLiteral(DISK_DIR "/secreto.png")).toString();
+  const struct {
+    const char* link;
+    const char* shows;  // a text of the page the link leads to
+    const char* path;   // the page the pane then has as its source
+  } cases[] = {
+      {"ms-its:varias.chm::/destino.htm", "Página de destino.", "/destino.htm"},
+      {"mk:@MSITStore:varias.chm::/otra%20pagina.htm", "Otra página.", "/otra pagina.htm"},
+      {"MS-ITS:C:\\Ayuda\\varias.chm::/destino.htm#x", "Página de destino.", "/destino.htm"},
+      {"otra%20pagina.htm#final", "Otra página.", "/otra pagina.htm"},
+      {"../../destino.htm", "Página de destino.", "/destino.htm"},
+  };
+  for (const auto& c : cases) {
+    Show("/inicio.htm");
+    emit browser_->anchorClicked(QUrl(QString::fromUtf8(c.link)));
+    QApplication::processEvents();
+    EXPECT_TRUE(Text().contains(QString::fromUtf8(c.shows))) << c.link << ": " << Text().toStdString();
+    EXPECT_EQ(hhctrl::HelpBrowser::ArchivePathOf(browser_->source()), c.path) << c.link;
+  }
+  // Addresses outside the archive: nothing happens.
+  for (const QString& link : {disk, QStringLiteral("javascript:alert(1)"), QStringLiteral("ftp-x:algo")}) {
+    Show("/inicio.htm");
+    emit browser_->anchorClicked(QUrl(link));
+    QApplication::processEvents();
+    EXPECT_EQ(hhctrl::HelpBrowser::ArchivePathOf(browser_->source()), "/inicio.htm") << link.toStdString();
+  }
+  EXPECT_TRUE(recorder_.opened.empty());
+}
+
+// Web addresses go to the desktop's browser (here the recorder); the pane stays on its page.
+TEST_F(PagePane, WebAddressesGoToTheDesktop) {
+  Show("/inicio.htm");
+  emit browser_->anchorClicked(QUrl(QStringLiteral("http://ejemplo.invalid/web")));
+  EXPECT_TRUE(hhctrl::HelpBrowser::OpenWebAddress(QStringLiteral("mailto:ayuda@ejemplo.invalid")));
+  EXPECT_TRUE(hhctrl::HelpBrowser::OpenWebAddress(QStringLiteral(" HTTPS://ejemplo.invalid/a%20b ")));
+  for (const char* notWeb : {"inicio.htm", "ms-its:varias.chm::/destino.htm", "file:///etc/passwd", ""}) {
+    EXPECT_FALSE(hhctrl::HelpBrowser::OpenWebAddress(QString::fromLatin1(notWeb))) << notWeb;
+  }
+  ASSERT_EQ(recorder_.opened.size(), 3u);
+  EXPECT_EQ(recorder_.opened[0], QUrl(QStringLiteral("http://ejemplo.invalid/web")));
+  EXPECT_EQ(recorder_.opened[1].scheme(), QStringLiteral("mailto"));
+  EXPECT_EQ(recorder_.opened[2].path(), QStringLiteral("/a b"));
+  EXPECT_EQ(hhctrl::HelpBrowser::ArchivePathOf(browser_->source()), "/inicio.htm");
+}
+
+TEST_F(PagePane, PagesShowTheirText) {
+  const struct {
+    const char* page;
+    std::vector<const char*> shows;
+    const char* absent;
+  } cases[] = {
+      {"/unicode.htm", {"Texto en UTF-16: cañón"}, "\xC3\xBF"},
+      // The byte-order mark wins over the charset tag.
+      {"/utf8bom.htm", {"Con marca: cañón"}, "Ã±"},
+      // A frameset: its frames' pages, one after the other.
+      {"/marco.htm", {"Menú del marco", "Página de destino."}, "Sin marcos"},
+      // Binary bytes where a page should be.
+      {"/binario.htm", {"No se puede leer la página /binario.htm: el archivo de ayuda varias.chm está dañado."},
+       "\x01"},
+      {"/nada.htm", {"No se encuentra la página /nada.htm en varias.chm."}, "\x01"},
+  };
+  for (const auto& c : cases) {
+    Show(c.page);
+    for (const char* text : c.shows) EXPECT_TRUE(Text().contains(QString::fromUtf8(text))) << c.page << ": " << Text().toStdString();
+    EXPECT_FALSE(Text().contains(QString::fromUtf8(c.absent))) << c.page;
+  }
+}
+
+// The long page's style sheet is cut to the rules that can apply to it; those still do.
+TEST_F(PagePane, LongPageKeepsItsStyle) {
+  Show("/largo.htm");
+  const auto colourOf = [&](const char* text) {
+    QTextCursor found = browser_->document()->find(QString::fromUtf8(text), 0,
+                                                   QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords);
+    EXPECT_FALSE(found.isNull()) << text;
+    return found.charFormat().foreground().color();
+  };
+  EXPECT_EQ(colourOf("Fila 3"), QColor(0, 0, 0xC0));  // td.c3
+  EXPECT_NE(colourOf("Fila 4"), QColor(0, 0, 0xC0));
+  EXPECT_TRUE(Text().contains(QStringLiteral("Fila 3599")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // listing needs no display
+  QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
+
+#include "HelpBrowser_test.moc"

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How long the page pane blocks to show pages: the 440 KB page with its style sheet, and a
+// small page, each shown several times; then how long the help display takes to open the
+// 2,000-page file on its contents (HtmlHelpA, window built and shown). Prints figures; asserts
+// nothing.
+//   hhctrl_page_bench [file.chm page...]
+#include "help/hhctrl/ChmArchive.h"
+#include "help/hhctrl/HelpBrowser.h"
+#include "help/hhctrl/HtmlHelp.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLibrary>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  const char* file = argc > 1 ? argv[1] : VARIAS_CHM_PATH;
+  std::vector<const char*> pages;
+  for (int i = 2; i < argc; ++i) pages.push_back(argv[i]);
+  if (pages.empty()) pages = {"/largo.htm", "/inicio.htm"};
+  hhctrl::ChmArchive::OpenError error{};
+  QElapsedTimer opening;
+  opening.start();
+  const auto archive = hhctrl::ChmArchive::Open(file, error);
+  const double openMs = static_cast<double>(opening.nsecsElapsed()) / 1e6;
+  if (!archive) {
+    std::fprintf(stderr, "cannot open %s\n", file);
+    return 1;
+  }
+  std::printf("%s: opened in %.2f ms, %zu names\n", file, openMs, archive->Paths().Names().size());
+  hhctrl::HelpBrowser browser;
+  browser.SetArchive(archive.get(), QString::fromLocal8Bit(file));
+  browser.resize(800, 600);
+  browser.show();
+  QApplication::processEvents();
+  for (const char* page : pages) {
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+      browser.setSource(hhctrl::HelpBrowser::UrlFor("/inicio-vacia"));  // a different page in between
+      QApplication::processEvents();
+      QElapsedTimer timer;
+      timer.start();
+      browser.setSource(hhctrl::HelpBrowser::UrlFor(page));
+      QApplication::processEvents();  // laid out and painted
+      runs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    QElapsedTimer reading;
+    reading.start();
+    browser.loadResource(QTextDocument::HtmlResource, hhctrl::HelpBrowser::UrlFor(page));
+    const double readMs = static_cast<double>(reading.nsecsElapsed()) / 1e6;
+    std::sort(runs.begin(), runs.end());
+    std::printf("%-14s shown in %8.1f ms (median of %zu; fastest %.1f, slowest %.1f), %lld characters; "
+                "read and decoded in %.1f ms of that\n",
+                page, runs[runs.size() / 2], runs.size(), runs.front(), runs.back(),
+                static_cast<long long>(browser.document()->characterCount()), readMs);
+  }
+  QLibrary library(QStringLiteral(HHCTRL_LIBRARY));
+  const auto htmlHelp = reinterpret_cast<hhctrl::HtmlHelpFunction>(library.resolve(hhctrl::kEntryName));
+  if (htmlHelp == nullptr) return 1;
+  QElapsedTimer window;
+  window.start();
+  htmlHelp(0, LARGE_CHM_PATH, hhctrl::HH_DISPLAY_TOC, 0);
+  const double windowMs = static_cast<double>(window.nsecsElapsed()) / 1e6;
+  QApplication::processEvents();
+  std::printf("%s: help window open on its contents in %.1f ms (%.1f ms with the first paint)\n", LARGE_CHM_PATH,
+              windowMs, static_cast<double>(window.nsecsElapsed()) / 1e6);
+  htmlHelp(0, nullptr, hhctrl::HH_CLOSE_ALL, 0);
+  return 0;
+}
