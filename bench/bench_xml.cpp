@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
   const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
   const char* folder = std::getenv("TMPDIR");
   const std::string file = argc > 2 ? argv[2] : std::string(folder ? folder : "/tmp") + "/bench_xml.xml";
-  static const char* const kNames[] = {"José Ángel Martínez Ibáñez", "Aitziber Etxeberria Goñi", "Nerea Uriarte Muñoz",
-                                       "Lengua Castellana y Literatura", "Educación Física", "Matemáticas"};
+  static const char* const kNames[] = {"José Ángel Martínez Ibáñez", "Aitziber Etxeberria Goñi",
+                                       "Nerea Uriarte Muñoz",        "Lengua Castellana y Literatura",
+                                       "Educación Física",           "Matemáticas"};
   static const char* const kGroups[] = {"1ESOA", "1ESOB", "2ESOA", "1BACH", "2BACH"};
   static const char* const kRooms[] = {"A11", "A12", "LAB", "GIM", ""};
 
@@ -76,14 +77,15 @@ int main(int argc, char** argv) {
     document.Save(file);
     const double saved = Seconds(saving);
 
-    struct stat status{};
+    struct stat status {};
     stat(file.c_str(), &status);
     const double megabytes = static_cast<double>(status.st_size) / (1024.0 * 1024.0);
     const double peak = PeakMegabytes();
     std::printf("rows: %ld of 12 attributes\n", rows);
     std::printf("build: %.3f s; save: %.3f s; total: %.3f s\n", built, saved, built + saved);
     std::printf("output: %.1f MiB\n", megabytes);
-    std::printf("peak memory: %.1f MiB after building, %.1f MiB after saving (%.1f MiB at start)\n", builtPeak, peak, before);
+    std::printf("peak memory: %.1f MiB after building, %.1f MiB after saving (%.1f MiB at start)\n", builtPeak, peak,
+                before);
     std::printf("peak memory / output: %.2f\n", (peak - before) / megabytes);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_xml: %s\n", error.what());

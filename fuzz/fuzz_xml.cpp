@@ -89,7 +89,8 @@ void Decode(std::string_view text, OnCharacter onCharacter) {
       value = value << 6 | (static_cast<unsigned char>(text[i + have]) & 0x3F);
       prefixes[have++] = value;
     }
-    if (have == length && value >= kLowest[length] && value <= kHighest[length] && !(value >= 0xD800 && value <= 0xDFFF)) {
+    if (have == length && value >= kLowest[length] && value <= kHighest[length] &&
+        !(value >= 0xD800 && value <= 0xDFFF)) {
       onCharacter(value, text.substr(i, static_cast<std::size_t>(length)));
       i += static_cast<std::size_t>(length);
       continue;
@@ -98,7 +99,8 @@ void Decode(std::string_view text, OnCharacter onCharacter) {
     const auto extendable = [&](int k) {
       const int missing = 6 * (length - k);
       const std::int64_t low = std::max<std::int64_t>(std::int64_t{prefixes[k - 1]} << missing, kLowest[length]);
-      const std::int64_t high = std::min<std::int64_t>((std::int64_t{prefixes[k - 1]} << missing) | ((std::int64_t{1} << missing) - 1), kHighest[length]);
+      const std::int64_t high = std::min<std::int64_t>(
+          (std::int64_t{prefixes[k - 1]} << missing) | ((std::int64_t{1} << missing) - 1), kHighest[length]);
       return low <= high && !(low >= 0xD800 && high <= 0xDFFF);
     };
     int subpart = 1;
@@ -118,8 +120,10 @@ bool XmlCharacter(std::int32_t c) {
 std::string ReadBack(std::string_view value) {
   std::string text;
   Decode(value, [&text](std::int32_t c, std::string_view bytes) {
-    if (c >= 0 && XmlCharacter(c)) text += bytes;
-    else text += "\xEF\xBF\xBD";
+    if (c >= 0 && XmlCharacter(c))
+      text += bytes;
+    else
+      text += "\xEF\xBF\xBD";
   });
   return text;
 }
@@ -254,7 +258,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(bytes == again, "the same tree gave other bytes");
 
   // The bytes: UTF-8 of characters XML carries, "\n" line ends, the declaration first.
-  Decode(bytes, [](std::int32_t c, std::string_view) { Check(c >= 0 && XmlCharacter(c) && c != '\r', "a character XML cannot carry"); });
+  Decode(bytes, [](std::int32_t c, std::string_view) {
+    Check(c >= 0 && XmlCharacter(c) && c != '\r', "a character XML cannot carry");
+  });
   Check(!bytes.empty() && bytes.back() == '\n', "no final line end");
   constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   Check((bytes.rfind(kDeclaration, 0) == 0) == declaration, "declaration");

@@ -56,8 +56,7 @@ std::string X11Problem(xcb_connection_t*& connection) {
   connection = xcb_connect(display, &screen);
   int error = xcb_connection_has_error(connection);
   // The connection does not check the screen number; the toolkit does, and gives up.
-  if (error == 0 && screen >= xcb_setup_roots_length(xcb_get_setup(connection)))
-    error = XCB_CONN_CLOSED_INVALID_SCREEN;
+  if (error == 0 && screen >= xcb_setup_roots_length(xcb_get_setup(connection))) error = XCB_CONN_CLOSED_INVALID_SCREEN;
   if (error == 0) return {};
   xcb_disconnect(connection);
   connection = nullptr;
@@ -113,8 +112,10 @@ std::string WaylandProblem() {
 DisplayProbe::DisplayProbe() {
   for (const std::string& platform : Platforms()) {
     std::string problem;
-    if (platform == "xcb") problem = X11Problem(x11_);
-    else if (platform.starts_with("wayland")) problem = WaylandProblem();
+    if (platform == "xcb")
+      problem = X11Problem(x11_);
+    else if (platform.starts_with("wayland"))
+      problem = WaylandProblem();
     if (problem.empty()) {
       problem_.clear();
       return;

@@ -51,9 +51,7 @@ std::optional<std::pair<std::size_t, std::size_t>> FindAttribute(std::string_vie
   return std::nullopt;
 }
 
-[[noreturn]] void Misuse(const std::string& what) {
-  throw std::logic_error("Documento XML mal construido: " + what);
-}
+[[noreturn]] void Misuse(const std::string& what) { throw std::logic_error("Documento XML mal construido: " + what); }
 
 // Output into a string.
 class StringSink {
@@ -147,12 +145,11 @@ std::uint32_t ExchangeDocument::Intern(std::string_view name) {
   return lastName_ = id;
 }
 
-bool ExchangeDocument::IsElement(Node node) const {
-  return node < count_ && At(node).name >= kFirstElementName;
-}
+bool ExchangeDocument::IsElement(Node node) const { return node < count_ && At(node).name >= kFirstElementName; }
 
 void ExchangeDocument::RequireElement(Node node, const char* operation) const {
-  if (!IsElement(node)) [[unlikely]] NotAnElement(node, operation);
+  if (!IsElement(node)) [[unlikely]]
+    NotAnElement(node, operation);
 }
 
 void ExchangeDocument::NotAnElement(Node node, const char* operation) {
@@ -199,8 +196,10 @@ void ExchangeDocument::AppendChild(Node parent, Node child) {
   NodeData& node = At(child);
   NodeData& up = At(parent);
   node.parent = parent;
-  if (up.lastChild == kNone) up.firstChild = child;
-  else At(up.lastChild).nextSibling = child;
+  if (up.lastChild == kNone)
+    up.firstChild = child;
+  else
+    At(up.lastChild).nextSibling = child;
   up.lastChild = child;
   if (parent == kDocument && !declaration) root_ = child;
   if (!moved_.empty()) {
@@ -264,8 +263,8 @@ std::uint64_t ExchangeDocument::AttributeBit(std::string_view name) {
   // characters keeps it right when a buffer is reused for another name. A name looks in a
   // few neighbouring slots, so that two names sharing a slot do not push each other out.
   constexpr std::size_t kProbes = 4;
-  const auto home = static_cast<std::size_t>(
-      (reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15u) >> 56);
+  const auto home =
+      static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15u) >> 56);
   NameSlot* free = nullptr;
   for (std::size_t probe = 0; probe < kProbes; ++probe) {
     NameSlot& slot = attributeCache_[(home + probe) % kAttributeCacheSize];
@@ -281,7 +280,8 @@ std::uint64_t ExchangeDocument::AttributeBit(std::string_view name) {
     attributeNames_.emplace_back(name);
     found = attributeIds_.emplace(attributeNames_.back(), id).first;
   }
-  if (name.data() != nullptr) *(free ? free : &attributeCache_[home % kAttributeCacheSize]) = {name.data(), found->second};
+  if (name.data() != nullptr)
+    *(free ? free : &attributeCache_[home % kAttributeCacheSize]) = {name.data(), found->second};
   // The first 63 names have a bit of their own; the rest share the last one.
   return std::uint64_t{1} << std::min<std::uint32_t>(found->second, 63);
 }
@@ -511,8 +511,10 @@ ExchangeDocument::Node ExchangeDocument::Rows::End(const char* end) {
     store.live += length;
   }
   NodeData& up = document.At(parent_);
-  if (up.lastChild == kNone) up.firstChild = node;
-  else document.At(up.lastChild).nextSibling = node;
+  if (up.lastChild == kNone)
+    up.firstChild = node;
+  else
+    document.At(up.lastChild).nextSibling = node;
   up.lastChild = node;
   begin_ = nullptr;
   return node;

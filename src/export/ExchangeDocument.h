@@ -150,10 +150,10 @@ class ExchangeDocument {
   static constexpr std::uint32_t kNoStore = 0xFFFFFFFFu;
 
   struct NodeData {
-    std::uint64_t span = 0;        // where its attribute bytes are: chunk index << 32 | offset
-    std::uint64_t names = 0;       // the AttributeBit of each attribute name set
-    std::uint32_t length = 0;      // how many attribute bytes
-    std::uint32_t name = 0;        // interned
+    std::uint64_t span = 0;    // where its attribute bytes are: chunk index << 32 | offset
+    std::uint64_t names = 0;   // the AttributeBit of each attribute name set
+    std::uint32_t length = 0;  // how many attribute bytes
+    std::uint32_t name = 0;    // interned
     Node parent = kNone;
     Node firstChild = kNone;
     Node lastChild = kNone;

@@ -59,27 +59,25 @@ struct Attribute {
 struct Section {
   const char* row;
   SourceTable* ExportTables::*table;
-  bool numbered;      // rows carry ID, a row number of their own
-  bool skipStars;     // records whose ABREV is "*" give no row
+  bool numbered;   // rows carry ID, a row number of their own
+  bool skipStars;  // records whose ABREV is "*" give no row
   bool inProgramFolder;
   std::span<const Attribute> attributes;
 };
 
-constexpr Attribute kAsig[] = {{"ASIG", "ASIG"},         {"AULA", "AULA0"}, {"AULA1", "AULA1"},
-                               {"AULA2", "AULA2"},       {"AULA3", "AULA3"}, {"AULA4", "AULA4"},
-                               {"EDIFICIO", "EDIFICIO"}, {"GRUP", "GRUP"},  {"NALUM", "NALUM"},
-                               {"PROF", "PROF"},         {"TIPO", "TIPO"},  {"HORASEM", "NHORAS"}};
+constexpr Attribute kAsig[] = {{"ASIG", "ASIG"},   {"AULA", "AULA0"},  {"AULA1", "AULA1"},       {"AULA2", "AULA2"},
+                               {"AULA3", "AULA3"}, {"AULA4", "AULA4"}, {"EDIFICIO", "EDIFICIO"}, {"GRUP", "GRUP"},
+                               {"NALUM", "NALUM"}, {"PROF", "PROF"},   {"TIPO", "TIPO"},         {"HORASEM", "NHORAS"}};
 constexpr Attribute kNomAsg[] = {{"ABREV", "ABREV"}, {"NOMBRE", "NOMBRE"}, {"ACTIV", "ACTIV"}};
-constexpr Attribute kProf[] = {{"ABREV", "ABREV"}, {"NOMBRE", "NOMBRE"}, {"DEPART", "DEPART"},
-                               {"EMAIL", "EMAIL"}};
-constexpr Attribute kGrup[] = {{"ABREV", "ABREV"},          {"CURSO", "CURSO"}, {"GRUPO", "GRUPO"},
+constexpr Attribute kProf[] = {{"ABREV", "ABREV"}, {"NOMBRE", "NOMBRE"}, {"DEPART", "DEPART"}, {"EMAIL", "EMAIL"}};
+constexpr Attribute kGrup[] = {{"ABREV", "ABREV"},           {"CURSO", "CURSO"}, {"GRUPO", "GRUPO"},
                                {"MAXALUM", "MAXALUM", true}, {"NIVEL", "NIVEL"}, {"TURNO", "TURNO"},
                                {"DESCRIP", "DESCRIP"}};
-constexpr Attribute kAula[] = {{"ABREV", "ABREV"}, {"NOMBRE", "NOMBRE"}, {"EDIFICIO", "EDIFICIO"},
-                               {"MAXALUM", "MAXALUM", true}};
-constexpr Attribute kSoluc[] = {{"ASIG", "ASIG"},   {"AULA", "AULA"},         {"CODGRUPO", "CODGRUPO"},
-                                {"CURSO", "CURSO"}, {"DIA", "DIA"},           {"GRUPO", "GRUPO"},
-                                {"HORA", "HORA"},   {"NIVEL", "NIVEL"},       {"PROF", "PROF"},
+constexpr Attribute kAula[] = {
+    {"ABREV", "ABREV"}, {"NOMBRE", "NOMBRE"}, {"EDIFICIO", "EDIFICIO"}, {"MAXALUM", "MAXALUM", true}};
+constexpr Attribute kSoluc[] = {{"ASIG", "ASIG"},         {"AULA", "AULA"},   {"CODGRUPO", "CODGRUPO"},
+                                {"CURSO", "CURSO"},       {"DIA", "DIA"},     {"GRUPO", "GRUPO"},
+                                {"HORA", "HORA"},         {"NIVEL", "NIVEL"}, {"PROF", "PROF"},
                                 {"SESIONES", "SESIONES"}, {"TAREA", "TAREA"}, {"TURNO", "TURNO"}};
 
 // In document order; the section elements are named by kSectionNames.
@@ -150,10 +148,10 @@ struct RowAttribute {
   std::array<char, kPrefixRoom> prefix{};
   std::size_t prefixLength = 0;
   std::size_t column = kNotYet;
-  bool stored = false;      // text from the record's bytes when they allow it
-  std::size_t offset = 0;   // of the column's bytes in the record, when stored
-  std::size_t length = 0;   // of the column's bytes, when stored
-  std::size_t room = 0;     // bytes to have at hand before writing the attribute
+  bool stored = false;     // text from the record's bytes when they allow it
+  std::size_t offset = 0;  // of the column's bytes in the record, when stored
+  std::size_t length = 0;  // of the column's bytes, when stored
+  std::size_t room = 0;    // bytes to have at hand before writing the attribute
 };
 
 // The text of a column that reads ASCII as stored, escaped, at `out` (room for `length` bytes):
@@ -245,10 +243,8 @@ std::size_t FillSection(exchange::ExchangeDocument& document, exchange::Exchange
 
 }  // namespace
 
-std::unique_ptr<exchange::ExchangeDocument> BuildExchangeDocument(ExportTables tables,
-                                                                  const std::string& programFolder,
-                                                                  const std::string& fecha,
-                                                                  SectionRows* rows) {
+std::unique_ptr<exchange::ExchangeDocument> BuildExchangeDocument(ExportTables tables, const std::string& programFolder,
+                                                                  const std::string& fecha, SectionRows* rows) {
   auto document = std::make_unique<exchange::ExchangeDocument>();
   using Document = exchange::ExchangeDocument;
   document->AppendChild(Document::kDocument, document->CreateProcessingInstruction("xml"));

@@ -2,8 +2,8 @@
 // The export: six source tables read, one after another, into a new exchange document.
 #pragma once
 
-#include "export/ExchangeDocument.h"
 #include "base/RegionalSettings.h"
+#include "export/ExchangeDocument.h"
 #include "export/SourceTable.h"
 
 #include <array>
@@ -43,16 +43,14 @@ LocalDateTime Now();
 std::string FechaText(const LocalDateTime& when, const RegionalSettings& settings);
 
 // Rows written per section, in document order.
-inline constexpr std::array<const char*, 6> kSectionNames = {"ASIGT", "NOMASIGT", "PROFT",
-                                                             "GRUPT", "AULAT",    "SOLUCT"};
+inline constexpr std::array<const char*, 6> kSectionNames = {"ASIGT", "NOMASIGT", "PROFT", "GRUPT", "AULAT", "SOLUCT"};
 using SectionRows = std::array<std::size_t, 6>;
 
 // Builds a new exchange document from the six tables: the declaration, SERVICIO with its
 // three attributes, then the six sections in order. The five tables other than SOLUC are read
 // from `programFolder`. Each table is closed after its last record; the first failure ends the
 // build and leaves the table it met open.
-std::unique_ptr<exchange::ExchangeDocument> BuildExchangeDocument(ExportTables tables,
-                                                                  const std::string& programFolder,
+std::unique_ptr<exchange::ExchangeDocument> BuildExchangeDocument(ExportTables tables, const std::string& programFolder,
                                                                   const std::string& fecha,
                                                                   SectionRows* rows = nullptr);
 

@@ -48,8 +48,7 @@ class Field {
 class SourceTable {
  public:
   // `name` is the component's name, which errors start with.
-  SourceTable(std::string name, std::string tableName, TableType type, bool readOnly,
-              std::string databaseName = {});
+  SourceTable(std::string name, std::string tableName, TableType type, bool readOnly, std::string databaseName = {});
 
   const std::string& Name() const { return name_; }
   const std::string& TableName() const { return tableName_; }

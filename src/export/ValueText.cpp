@@ -26,7 +26,8 @@ void AppendFloatText(double value, const RegionalSettings& settings, std::string
   // Fifteen significant digits, rounded to the nearest: d.dddddddddddddde±x. The C library's
   // locale plays no part: its decimal point may be more than one byte.
   char scientific[32];
-  const auto formed = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific, 14);
+  const auto formed =
+      std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific, 14);
   const std::string_view s(scientific, static_cast<std::size_t>(formed.ptr - scientific));
   const bool negative = s.front() == '-';
   const std::size_t first = negative ? 1 : 0;
@@ -124,8 +125,7 @@ std::int32_t WholeFromText(std::string_view text) {
     return negative ? static_cast<std::int32_t>(0u - bits) : signedBits;
   }
   if (!negative && value > 2147483647ull) throw failure;
-  return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value))
-                  : static_cast<std::int32_t>(value);
+  return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value)) : static_cast<std::int32_t>(value);
 }
 
 namespace {
@@ -157,8 +157,10 @@ std::string DateText(int year, int month, int day, const RegionalSettings& setti
     if (c == '\'') {
       // Quoted text stands as it is; two quotes are one quote.
       const auto close = p.find('\'', i + 1);
-      if (close == i + 1) out += '\'';
-      else out.append(p, i + 1, (close == std::string::npos ? p.size() : close) - i - 1);
+      if (close == i + 1)
+        out += '\'';
+      else
+        out.append(p, i + 1, (close == std::string::npos ? p.size() : close) - i - 1);
       i = close == std::string::npos ? p.size() : close + 1;
       continue;
     }
@@ -172,10 +174,11 @@ std::string DateText(int year, int month, int day, const RegionalSettings& setti
       out += names[static_cast<std::size_t>(month - 1)];
     } else if (c == 'M') {
       AppendPadded(month, run >= 2 ? 2 : 1, out);
-    }
-    else if (c == 'y') {
-      if (run <= 2) AppendPadded(year % 100, static_cast<int>(run), out);
-      else AppendPadded(year, 4, out);
+    } else if (c == 'y') {
+      if (run <= 2)
+        AppendPadded(year % 100, static_cast<int>(run), out);
+      else
+        AppendPadded(year, 4, out);
     } else {
       out.append(run, c);
     }

@@ -19,7 +19,7 @@ constexpr const std::array<bool, 256>& kPlain = kPlainAttributeBytes;
 std::size_t SequenceLength(const unsigned char* p, const unsigned char* end, std::size_t& bad) {
   const unsigned char lead = *p;
   std::size_t continuations = 0;
-  unsigned char low = 0x80;   // the range the second byte must lie in; later bytes: 80-BF
+  unsigned char low = 0x80;  // the range the second byte must lie in; later bytes: 80-BF
   unsigned char high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     continuations = 1;
@@ -69,14 +69,30 @@ char* EscapeAttributeValueTo(char* out, std::string_view utf8Value) {
     const unsigned char c = *p;
     if (c < 0x80) {
       switch (c) {
-        case '&': put("&amp;"); break;
-        case '<': put("&lt;"); break;
-        case '>': put("&gt;"); break;
-        case '"': put("&quot;"); break;
-        case '\t': put("&#9;"); break;
-        case '\n': put("&#10;"); break;
-        case '\r': put("&#13;"); break;
-        default: put(kReplacement); break;  // the other C0 controls
+        case '&':
+          put("&amp;");
+          break;
+        case '<':
+          put("&lt;");
+          break;
+        case '>':
+          put("&gt;");
+          break;
+        case '"':
+          put("&quot;");
+          break;
+        case '\t':
+          put("&#9;");
+          break;
+        case '\n':
+          put("&#10;");
+          break;
+        case '\r':
+          put("&#13;");
+          break;
+        default:
+          put(kReplacement);
+          break;  // the other C0 controls
       }
       ++p;
       continue;

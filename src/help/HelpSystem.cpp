@@ -45,8 +45,8 @@ void HelpManager::Unregister(int viewerId) {
   std::vector<Entry<IExtendedHelpViewer>> leavingExtended;
   std::vector<Entry<ISpecialWinHelpViewer>> leavingSpecial;
   auto takeOut = [viewerId](auto& list, auto& out) {
-    auto split = std::stable_partition(list.begin(), list.end(),
-                                       [viewerId](const auto& entry) { return entry.id != viewerId; });
+    auto split =
+        std::stable_partition(list.begin(), list.end(), [viewerId](const auto& entry) { return entry.id != viewerId; });
     std::move(split, list.end(), std::back_inserter(out));
     list.erase(split, list.end());
   };
@@ -174,15 +174,11 @@ HelpManager& HelpManagerInstance() {
   return *holder.manager.Get();
 }
 
-Ref<IHelpManager> EnrolViewer(const Ref<ICustomHelpViewer>& viewer) {
-  return HelpManagerInstance().Enrol(viewer);
-}
+Ref<IHelpManager> EnrolViewer(const Ref<ICustomHelpViewer>& viewer) { return HelpManagerInstance().Enrol(viewer); }
 
 Ref<IHelpSystem> GetHelpSystem() { return Ref<IHelpSystem>(&HelpManagerInstance()); }
 
-void SetCurrentHelpFileSource(std::function<std::string()> source) {
-  CurrentHelpFileSource() = std::move(source);
-}
+void SetCurrentHelpFileSource(std::function<std::string()> source) { CurrentHelpFileSource() = std::move(source); }
 
 std::string CurrentHelpFile() {
   const auto& source = CurrentHelpFileSource();

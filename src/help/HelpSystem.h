@@ -125,8 +125,7 @@ class IExtendedHelpViewer : public ICustomHelpViewer {
 // A viewer that takes raw help commands; only the WinHelp viewer is one.
 class ISpecialWinHelpViewer : public virtual IInterface {
  public:
-  virtual bool CallWinHelp(WindowHandle window, const std::string& helpFile, unsigned command,
-                           std::intptr_t data) = 0;
+  virtual bool CallWinHelp(WindowHandle window, const std::string& helpFile, unsigned command, std::intptr_t data) = 0;
 
  protected:
   ~ISpecialWinHelpViewer() = default;
@@ -191,8 +190,7 @@ class HelpManager final : public InterfacedObject, public IHelpManager, public I
   bool ContentsHelp() override;
   bool TopicHelp(const std::string& topic, const std::string& helpFile) override;
   void SetSelector(Ref<IHelpSelector> selector) override { selector_ = std::move(selector); }
-  bool RawHelpCommand(WindowHandle window, const std::string& helpFile, unsigned command,
-                      std::intptr_t data) override;
+  bool RawHelpCommand(WindowHandle window, const std::string& helpFile, unsigned command, std::intptr_t data) override;
 
   std::size_t ViewerCount() const { return viewers_.size(); }
 

@@ -34,7 +34,8 @@ std::string TopicAddress(const std::string& helpFile, const std::string& topic, 
     topicExtension = std::string_view(topic).substr(dot);
   }
   std::string address = helpFile + "::/" + topic;
-  if (!educa::EqualIgnoringAsciiCase(topicExtension, ".htm") && !educa::EqualIgnoringAsciiCase(topicExtension, ".html")) {
+  if (!educa::EqualIgnoringAsciiCase(topicExtension, ".htm") &&
+      !educa::EqualIgnoringAsciiCase(topicExtension, ".html")) {
     address += extension;
   }
   return address;
@@ -68,8 +69,8 @@ int PickContentsEntry(const StringList& names, std::string_view label) {
 TLumHtmlHelpViewer::TLumHtmlHelpViewer() : ViewerLabel("LumHtmlHelp"), TopicExtension(".htm") {
   HelpControlModule = platform::LoadModule(platform::kHelpDisplayModule);
   if (HelpControlModule) {
-    HtmlHelpEntry = reinterpret_cast<hhctrl::HtmlHelpFunction>(
-        platform::ModuleEntry(HelpControlModule, hhctrl::kEntryName));
+    HtmlHelpEntry =
+        reinterpret_cast<hhctrl::HtmlHelpFunction>(platform::ModuleEntry(HelpControlModule, hhctrl::kEntryName));
   }
 }
 
@@ -110,9 +111,7 @@ void TLumHtmlHelpViewer::SendHelpCommand(const char* file, unsigned command, std
 
 int TLumHtmlHelpViewer::CountKeywordMatches(const std::string&) { return CompiledHelpFile() ? 1 : 0; }
 
-StringList TLumHtmlHelpViewer::ListKeywordEntries(const std::string& keyword) {
-  return {ViewerLabel + ": " + keyword};
-}
+StringList TLumHtmlHelpViewer::ListKeywordEntries(const std::string& keyword) { return {ViewerLabel + ": " + keyword}; }
 
 void TLumHtmlHelpViewer::OpenContents() {
   if (const auto file = CompiledHelpFile()) SendHelpCommand(file->c_str(), hhctrl::HH_DISPLAY_TOC, 0);

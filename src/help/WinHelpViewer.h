@@ -27,9 +27,7 @@ class IWinHelpGate : public virtual IInterface {
 Ref<IWinHelpGate> WinHelpTester();
 void SetWinHelpTester(Ref<IWinHelpGate> tester);
 
-class WinHelpViewer final : public InterfacedObject,
-                            public IExtendedHelpViewer,
-                            public ISpecialWinHelpViewer {
+class WinHelpViewer final : public InterfacedObject, public IExtendedHelpViewer, public ISpecialWinHelpViewer {
  public:
   WinHelpViewer() = default;
 

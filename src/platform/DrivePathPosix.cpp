@@ -45,8 +45,8 @@ std::string DriveFolder(char letter) {
 
 std::string MapDrivePath(std::string_view path) {
   std::string mapped;
-  const bool drive = path.size() >= 2 && path[1] == ':' &&
-                     ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+  const bool drive =
+      path.size() >= 2 && path[1] == ':' && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
   if (drive) {
     mapped = DriveFolder(path[0]);
     path.remove_prefix(2);

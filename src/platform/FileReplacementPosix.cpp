@@ -221,8 +221,7 @@ struct FileReplacement::State {
   std::size_t started = 0;  // bytes whose writing out was asked for
 };
 
-FileReplacement::FileReplacement(const std::string& path, Writeback writeback)
-    : state_(std::make_unique<State>()) {
+FileReplacement::FileReplacement(const std::string& path, Writeback writeback) : state_(std::make_unique<State>()) {
   State& state = *state_;
   state.writeback = writeback;
   if (path.empty()) Fail(ENOENT);

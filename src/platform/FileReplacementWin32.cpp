@@ -86,8 +86,7 @@ struct FileReplacement::State {
   std::string pending;   // the new content, when in place
 };
 
-FileReplacement::FileReplacement(const std::string& path, Writeback)
-    : state_(std::make_unique<State>()) {
+FileReplacement::FileReplacement(const std::string& path, Writeback) : state_(std::make_unique<State>()) {
   State& state = *state_;
   if (path.empty()) Fail(ENOENT);
   const std::wstring given = win32::Wide(path);
@@ -103,9 +102,9 @@ FileReplacement::FileReplacement(const std::string& path, Writeback)
   state.target = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && state.exists ? FinalPath(given) : given;
   if (state.exists) {
     // Opening the file for writing tells whether we may write it, without changing it.
-    const HANDLE probe = ::CreateFileW(state.target.c_str(), GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE probe =
+        ::CreateFileW(state.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) FailWithLastError();
     ::CloseHandle(probe);
   }
@@ -181,11 +180,11 @@ void FileReplacement::Commit() {
   ::SetFileAttributesW(state.temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
   bool replaced = false;
   if (state.exists) {
-    replaced = ::ReplaceFileW(state.target.c_str(), state.temporary.c_str(), nullptr,
-                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+    replaced = ::ReplaceFileW(state.target.c_str(), state.temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                              nullptr, nullptr) != 0;
   }
-  if (!replaced &&
-      !::MoveFileExW(state.temporary.c_str(), state.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!replaced && !::MoveFileExW(state.temporary.c_str(), state.target.c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     FailWithLastError();
   }
   state.committed = true;

@@ -23,8 +23,7 @@ xcb_connection_t* Connection() {
 HostWindow::HostWindow(std::uint32_t handle, QObject* parent) : QObject(parent), handle_(handle) {}
 
 HostWindow::~HostWindow() {
-  if (watching_ && QCoreApplication::instance())
-    QCoreApplication::instance()->removeNativeEventFilter(this);
+  if (watching_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 bool HostWindow::DockingSupported() {
@@ -35,8 +34,8 @@ bool HostWindow::Exists() const {
   xcb_connection_t* connection = Connection();
   if (!connection) return false;
   xcb_generic_error_t* error = nullptr;
-  xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
-      connection, xcb_get_window_attributes(connection, handle_), &error);
+  xcb_get_window_attributes_reply_t* reply =
+      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, handle_), &error);
   const bool exists = reply != nullptr && error == nullptr;
   std::free(reply);
   std::free(error);
@@ -47,8 +46,8 @@ void HostWindow::Adopt(QWindow* window) {
   xcb_connection_t* connection = Connection();
   // Hear of the host's destruction: add structure events to whatever we already asked of it.
   if (connection) {
-    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, handle_), nullptr);
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, handle_), nullptr);
     if (reply) {
       const std::uint32_t mask = reply->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
       xcb_change_window_attributes(connection, handle_, XCB_CW_EVENT_MASK, &mask);

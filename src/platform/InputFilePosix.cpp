@@ -46,10 +46,10 @@ void InputFile::Close() noexcept {
 InputFile::Read InputFile::ReadFromSystem(std::uint64_t offset, std::span<std::uint8_t> into) const {
   Read read;
   while (read.bytes < into.size()) {
-    const std::uint64_t at = offset + read.bytes;  // where the next byte comes from
+    const std::uint64_t at = offset + read.bytes;                                   // where the next byte comes from
     if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;  // past any end
-    const ssize_t got = ::pread(static_cast<int>(handle_), into.data() + read.bytes, into.size() - read.bytes,
-                                static_cast<off_t>(at));
+    const ssize_t got =
+        ::pread(static_cast<int>(handle_), into.data() + read.bytes, into.size() - read.bytes, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       read.error = errno;

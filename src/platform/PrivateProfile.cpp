@@ -13,8 +13,7 @@
 
 namespace platform {
 
-ProfileWriteError::ProfileWriteError(const std::string& path)
-    : std::runtime_error("Unable to write to " + path) {}
+ProfileWriteError::ProfileWriteError(const std::string& path) : std::runtime_error("Unable to write to " + path) {}
 
 namespace {
 
@@ -100,8 +99,11 @@ std::vector<std::uint16_t> UnitsOfUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     const unsigned char lead = byte(i);
-    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                               : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    const std::size_t length = lead < 0x80             ? 1
+                               : (lead & 0xE0) == 0xC0 ? 2
+                               : (lead & 0xF0) == 0xE0 ? 3
+                               : (lead & 0xF8) == 0xF0 ? 4
+                                                       : 0;
     bool valid = length != 0 && i + length <= text.size();
     for (std::size_t k = 1; valid && k < length; ++k) valid = (byte(i + k) & 0xC0) == 0x80;
     if (!valid) {
@@ -123,8 +125,7 @@ std::vector<std::uint16_t> UnitsOfUtf8(std::string_view text) {
   return units;
 }
 
-std::string UpdateBytes(std::string_view text, std::string_view section, std::string_view key,
-                        std::string_view value);
+std::string UpdateBytes(std::string_view text, std::string_view section, std::string_view key, std::string_view value);
 
 // A file in UTF-16 (its byte order mark FF FE, little-endian, or FE FF, big-endian) is read
 // and written in UTF-16, as the system's own ini functions do. A last odd byte stays as it is.
@@ -154,8 +155,8 @@ std::string UpdateUtf16(std::string_view text, bool bigEndian, std::string_view 
 
 }  // namespace
 
-std::string UpdateProfileText(std::string_view text, std::string_view section,
-                              std::string_view key, std::string_view value) {
+std::string UpdateProfileText(std::string_view text, std::string_view section, std::string_view key,
+                              std::string_view value) {
   if (text.starts_with("\xFF\xFE")) return UpdateUtf16(text, false, section, key, value);
   if (text.starts_with("\xFE\xFF")) return UpdateUtf16(text, true, section, key, value);
   return UpdateBytes(text, section, key, value);
@@ -163,8 +164,7 @@ std::string UpdateProfileText(std::string_view text, std::string_view section,
 
 namespace {
 
-std::string UpdateBytes(std::string_view text, std::string_view section, std::string_view key,
-                        std::string_view value) {
+std::string UpdateBytes(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
   // A UTF-8 byte order mark stays where it is and takes no part in the first line's meaning.
   std::string_view bom;
   if (text.starts_with("\xEF\xBB\xBF")) {
@@ -247,8 +247,8 @@ std::string UpdateBytes(std::string_view text, std::string_view section, std::st
 
 }  // namespace
 
-void WriteProfileValue(const std::string& path, std::string_view section,
-                               std::string_view key, std::string_view value) {
+void WriteProfileValue(const std::string& path, std::string_view section, std::string_view key,
+                       std::string_view value) {
   // Held from the read to the replacement: an update made meanwhile by another program is
   // not lost, as it would be if both read the old file.
   ProfileLock lock(path);

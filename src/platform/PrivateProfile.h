@@ -21,8 +21,8 @@ class ProfileWriteError : public std::runtime_error {
 // lines take the file's own line end (CR LF for a file that has none yet; a file whose lines
 // end in CR alone gets CR). A text that starts with a UTF-16 byte order mark (FF FE, or FE FF
 // big-endian) is read and written in UTF-16 of that order, as the system's own function does.
-std::string UpdateProfileText(std::string_view text, std::string_view section,
-                              std::string_view key, std::string_view value);
+std::string UpdateProfileText(std::string_view text, std::string_view section, std::string_view key,
+                              std::string_view value);
 
 // Sets `key` of `section` to `value` in the ini file at `path`, creating the file when it is
 // missing, as the system's WritePrivateProfileString does (a name of its own here: on Windows
@@ -32,7 +32,6 @@ std::string UpdateProfileText(std::string_view text, std::string_view section,
 // writers from the read to the replacement (ProfileLock): two programs updating it at once
 // both find their key in it. A read-only file, a missing file in a folder that cannot take it,
 // or a folder, device or pipe in the file's place throws ProfileWriteError.
-void WriteProfileValue(const std::string& path, std::string_view section,
-                               std::string_view key, std::string_view value);
+void WriteProfileValue(const std::string& path, std::string_view section, std::string_view key, std::string_view value);
 
 }  // namespace platform

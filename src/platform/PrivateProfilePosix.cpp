@@ -100,7 +100,8 @@ ProfileLock::~ProfileLock() {
   // The empty file made for the lock goes again when nothing was written to its name.
   struct stat named {};
   if (created_ && !kept_ && ::stat(path_.c_str(), &named) == 0 && named.st_size == 0 &&
-      static_cast<unsigned long long>(named.st_dev) == device_ && static_cast<unsigned long long>(named.st_ino) == inode_) {
+      static_cast<unsigned long long>(named.st_dev) == device_ &&
+      static_cast<unsigned long long>(named.st_ino) == inode_) {
     ::unlink(path_.c_str());
   }
   ::close(static_cast<int>(fd_));

@@ -30,8 +30,7 @@ educa::RegionalSettings UserRegionalSettings() {
     settings.timeLeadingZero = hours + 1 < time.size() && time.at(hours + 1) == time.at(hours);
     auto after = hours + (settings.timeLeadingZero ? 2 : 1);
     QString separator;
-    while (after < time.size() && !QStringLiteral("mHhsAaPp' ").contains(time.at(after)))
-      separator += time.at(after++);
+    while (after < time.size() && !QStringLiteral("mHhsAaPp' ").contains(time.at(after))) separator += time.at(after++);
     if (!separator.isEmpty()) settings.timeSeparator = separator.toStdString();
     const auto marker = time.indexOf(QStringLiteral("ap"), 0, Qt::CaseInsensitive);
     settings.designatorFirst = marker >= 0 && marker < hours;

@@ -54,7 +54,8 @@ educa::RegionalSettings UserRegionalSettings() {
     settings.shortDatePattern = std::move(pattern);
   }
   for (int month = 0; month < 12; ++month) {
-    Take(static_cast<LCTYPE>(LOCALE_SABBREVMONTHNAME1 + month), settings.shortMonthNames[static_cast<std::size_t>(month)]);
+    Take(static_cast<LCTYPE>(LOCALE_SABBREVMONTHNAME1 + month),
+         settings.shortMonthNames[static_cast<std::size_t>(month)]);
     Take(static_cast<LCTYPE>(LOCALE_SMONTHNAME1 + month), settings.longMonthNames[static_cast<std::size_t>(month)]);
   }
   // Monday first, in both.

@@ -29,8 +29,7 @@ char** ToolkitArguments(int argc, char** argv) {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv)
-    : QApplication(toolkitArgc, ToolkitArguments(argc, argv)) {
+Application::Application(int& argc, char** argv) : QApplication(toolkitArgc, ToolkitArguments(argc, argv)) {
   // The program speaks Spanish whatever the desktop's language: so do the toolkit's own
   // dialogs and buttons, where the translation is installed.
   if (translator_.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -73,15 +72,12 @@ void Application::ShowMessageBox(QMessageBox::Icon icon, const QString& text) {
   QShortcut copy(QKeySequence::Copy, &box);
   QObject::connect(&copy, &QShortcut::activated, &box, [&] {
     QGuiApplication::clipboard()->setText(rule + title_ + u'\n' + rule + text + u'\n' + rule +
-                                          box.button(QMessageBox::Ok)->text().remove(u'&') +
-                                          u'\n' + rule);
+                                          box.button(QMessageBox::Ok)->text().remove(u'&') + u'\n' + rule);
   });
   box.exec();
 }
 
-void Application::ShowUnknownException() {
-  ShowException(std::runtime_error("Error desconocido"));
-}
+void Application::ShowUnknownException() { ShowException(std::runtime_error("Error desconocido")); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   bool handled = false;

@@ -57,8 +57,8 @@ QFont PickFont(std::initializer_list<const char*> families, int pixelSize, bool 
 }
 
 QFont SansSerifFont(const layout::FontSettings& font) {
-  return PickFont({font.face, "Microsoft Sans Serif", "Arial", "Liberation Sans", "Arimo"},
-                  font.characterHeight, font.bold);
+  return PickFont({font.face, "Microsoft Sans Serif", "Arial", "Liberation Sans", "Arimo"}, font.characterHeight,
+                  font.bold);
 }
 
 QFont ArialFont(const layout::FontSettings& font) {
@@ -80,7 +80,6 @@ int MeasureTextHeight(const QFont& font) {
   return static_cast<int>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent()));
 }
 
-
 }  // namespace
 
 TMForm::TMForm(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -90,8 +89,7 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("MForm"));
   setWindowTitle(Text(layout::kCaption));
   // A dialog frame: caption and close box, no minimise or maximise box, no resizing.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(Scaled(kClientWidth), Scaled(kClientHeight));
   setFont(windowFont);
   setProperty(kHelpContextProperty, layout::kHelpContext);
@@ -188,8 +186,7 @@ QRect TMForm::Bounds(int left, int top, int width, int height) const {
 }
 
 QSize TMForm::FramedSize() const {
-  return {Scaled(kClientWidth) + 2 * kDialogFrame,
-          Scaled(kClientHeight) + kCaptionHeight + 2 * kDialogFrame};
+  return {Scaled(kClientWidth) + 2 * kDialogFrame, Scaled(kClientHeight) + kCaptionHeight + 2 * kDialogFrame};
 }
 
 // --- the handlers -------------------------------------------------------------------------

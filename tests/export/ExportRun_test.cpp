@@ -46,15 +46,15 @@ class School : public testing::Test {
   // Puts a variant table in place of one of the school's.
   void Replace(const std::string& table, const std::string& variant) {
     const fs::path target = table == "SOLUC" ? folder_ / "drive_c" / "ptemp" / "SOLUC.DBF"
-                                              : folder_ / (table == "Asig" ? "Asig.DBF" : table + ".DBF");
+                                             : folder_ / (table == "Asig" ? "Asig.DBF" : table + ".DBF");
     fs::copy_file(kFixtures / "variants" / variant, target, fs::copy_options::overwrite_existing);
   }
 
   // Runs the export as the window does; the document goes to output_.
   void Run(educa::SectionRows* rows = nullptr) {
     tables_.Configure(platform::ResolveFile, settings_);
-    const auto document = educa::BuildExchangeDocument(tables_.Tables(), folder_.string() + "/",
-                                                       "07/03/2026 9:05:00", rows);
+    const auto document =
+        educa::BuildExchangeDocument(tables_.Tables(), folder_.string() + "/", "07/03/2026 9:05:00", rows);
     document->Save(output_.string());
   }
 
@@ -99,7 +99,8 @@ TEST_F(School, WritesEverySectionInOrderWithItsRows) {
   const pugi::xml_node root = document.first_child();
   EXPECT_EQ(std::string(root.name()), "SERVICIO");
   std::string attributes;
-  for (const auto attribute : root.attributes()) attributes += std::string(attribute.name()) + "=" + attribute.value() + ";";
+  for (const auto attribute : root.attributes())
+    attributes += std::string(attribute.name()) + "=" + attribute.value() + ";";
   EXPECT_EQ(attributes, "autor=PLENHORA;fecha=07/03/2026 9:05:00;modulo=HORARIOS;");
   std::string order;
   for (const auto section : root.children()) order += std::string(section.name()) + " ";
@@ -107,32 +108,40 @@ TEST_F(School, WritesEverySectionInOrderWithItsRows) {
   EXPECT_EQ(rows, (educa::SectionRows{3, 3, 3, 4, 2, 2}));
 
   const auto sections = Sections();
-  EXPECT_EQ(sections.at("ASIGT"), (std::vector<std::string>{
-      "ASIGF ID=1 ASIG=MAT1 AULA=A11 AULA1= AULA2= AULA3= AULA4= EDIFICIO=1 GRUP=1ESOA NALUM=28 PROF=AEG TIPO=T HORASEM=4",
-      "ASIGF ID=2 ASIG=LCL1 AULA=A12 AULA1=LAB AULA2= AULA3= AULA4= EDIFICIO=1 GRUP=1ESOB NALUM=25 PROF=JAM TIPO=T HORASEM=5",
-      "ASIGF ID=3 ASIG=EF1 AULA=GIM AULA1= AULA2= AULA3= AULA4= EDIFICIO=2 GRUP=1ESOA NALUM=28 PROF=NUM TIPO=P HORASEM=2"}));
-  EXPECT_EQ(sections.at("NOMASIGT"), (std::vector<std::string>{
-      "NOMASIGF ID=1 ABREV=MAT NOMBRE=Matemáticas ACTIV=1",
-      "NOMASIGF ID=2 ABREV=LCL NOMBRE=Lengua Castellana y Literatura ACTIV=0,5",
-      "NOMASIGF ID=3 ABREV=EF NOMBRE=Educación Física ACTIV="}));
+  EXPECT_EQ(sections.at("ASIGT"),
+            (std::vector<std::string>{"ASIGF ID=1 ASIG=MAT1 AULA=A11 AULA1= AULA2= AULA3= AULA4= EDIFICIO=1 GRUP=1ESOA "
+                                      "NALUM=28 PROF=AEG TIPO=T HORASEM=4",
+                                      "ASIGF ID=2 ASIG=LCL1 AULA=A12 AULA1=LAB AULA2= AULA3= AULA4= EDIFICIO=1 "
+                                      "GRUP=1ESOB NALUM=25 PROF=JAM TIPO=T HORASEM=5",
+                                      "ASIGF ID=3 ASIG=EF1 AULA=GIM AULA1= AULA2= AULA3= AULA4= EDIFICIO=2 GRUP=1ESOA "
+                                      "NALUM=28 PROF=NUM TIPO=P HORASEM=2"}));
+  EXPECT_EQ(sections.at("NOMASIGT"),
+            (std::vector<std::string>{"NOMASIGF ID=1 ABREV=MAT NOMBRE=Matemáticas ACTIV=1",
+                                      "NOMASIGF ID=2 ABREV=LCL NOMBRE=Lengua Castellana y Literatura ACTIV=0,5",
+                                      "NOMASIGF ID=3 ABREV=EF NOMBRE=Educación Física ACTIV="}));
   // The placeholder "*" takes no row and no number; " *" is a teacher like any other; the
   // deleted record is not read.
-  EXPECT_EQ(sections.at("PROFT"), (std::vector<std::string>{
-      "PROFF ID=1 ABREV=AEG NOMBRE=Aitziber Etxeberria Goñi DEPART=Matemáticas EMAIL=aetxeberria@educacion.navarra.es",
-      "PROFF ID=2 ABREV=JAM NOMBRE=José Ángel Martínez Ibáñez DEPART=Lengua EMAIL=",
-      "PROFF ID=3 ABREV= * NOMBRE=Nerea Uriarte Muñoz DEPART=Educación Física EMAIL=nuriarte@educacion.navarra.es"}));
+  EXPECT_EQ(sections.at("PROFT"),
+            (std::vector<std::string>{"PROFF ID=1 ABREV=AEG NOMBRE=Aitziber Etxeberria Goñi DEPART=Matemáticas "
+                                      "EMAIL=aetxeberria@educacion.navarra.es",
+                                      "PROFF ID=2 ABREV=JAM NOMBRE=José Ángel Martínez Ibáñez DEPART=Lengua EMAIL=",
+                                      "PROFF ID=3 ABREV= * NOMBRE=Nerea Uriarte Muñoz DEPART=Educación Física "
+                                      "EMAIL=nuriarte@educacion.navarra.es"}));
   // In groups "*" is a group like any other; MAXALUM is a whole number, halves to even.
-  EXPECT_EQ(sections.at("GRUPT"), (std::vector<std::string>{
-      "GRUPF ID=1 ABREV=1A CURSO=1 GRUPO=A MAXALUM=31 NIVEL=ESO TURNO=M DESCRIP=1º ESO A",
-      "GRUPF ID=2 ABREV=* CURSO=1 GRUPO=B MAXALUM=2 NIVEL=ESO TURNO=M DESCRIP=Grupo de reserva",
-      "GRUPF ID=3 ABREV=1B CURSO=1 GRUPO=B MAXALUM=4 NIVEL=ESO TURNO=M DESCRIP=1º ESO B",
-      "GRUPF ID=4 ABREV=2A CURSO=2 GRUPO=A MAXALUM=0 NIVEL=BACH TURNO=T DESCRIP="}));
-  EXPECT_EQ(sections.at("AULAT"), (std::vector<std::string>{
-      "AULAF ID=1 ABREV=A11 NOMBRE=Aula 1.1 EDIFICIO=1 MAXALUM=30",
-      "AULAF ID=2 ABREV=GIM NOMBRE=Gimnasio EDIFICIO=2 MAXALUM=60"}));
-  EXPECT_EQ(sections.at("SOLUCT"), (std::vector<std::string>{
-      "SOLUCF ASIG=MAT1 AULA=A11 CODGRUPO=1ESOA CURSO=1 DIA=1 GRUPO=A HORA=1 NIVEL=ESO PROF=AEG SESIONES=1 TAREA= TURNO=M",
-      "SOLUCF ASIG=LCL1 AULA=A12 CODGRUPO=1ESOB CURSO=1 DIA=1 GRUPO=B HORA=2 NIVEL=ESO PROF=JAM SESIONES=1 TAREA=GUAR TURNO=M"}));
+  EXPECT_EQ(sections.at("GRUPT"),
+            (std::vector<std::string>{
+                "GRUPF ID=1 ABREV=1A CURSO=1 GRUPO=A MAXALUM=31 NIVEL=ESO TURNO=M DESCRIP=1º ESO A",
+                "GRUPF ID=2 ABREV=* CURSO=1 GRUPO=B MAXALUM=2 NIVEL=ESO TURNO=M DESCRIP=Grupo de reserva",
+                "GRUPF ID=3 ABREV=1B CURSO=1 GRUPO=B MAXALUM=4 NIVEL=ESO TURNO=M DESCRIP=1º ESO B",
+                "GRUPF ID=4 ABREV=2A CURSO=2 GRUPO=A MAXALUM=0 NIVEL=BACH TURNO=T DESCRIP="}));
+  EXPECT_EQ(sections.at("AULAT"),
+            (std::vector<std::string>{"AULAF ID=1 ABREV=A11 NOMBRE=Aula 1.1 EDIFICIO=1 MAXALUM=30",
+                                      "AULAF ID=2 ABREV=GIM NOMBRE=Gimnasio EDIFICIO=2 MAXALUM=60"}));
+  EXPECT_EQ(sections.at("SOLUCT"),
+            (std::vector<std::string>{"SOLUCF ASIG=MAT1 AULA=A11 CODGRUPO=1ESOA CURSO=1 DIA=1 GRUPO=A HORA=1 NIVEL=ESO "
+                                      "PROF=AEG SESIONES=1 TAREA= TURNO=M",
+                                      "SOLUCF ASIG=LCL1 AULA=A12 CODGRUPO=1ESOB CURSO=1 DIA=1 GRUPO=B HORA=2 NIVEL=ESO "
+                                      "PROF=JAM SESIONES=1 TAREA=GUAR TURNO=M"}));
 }
 
 TEST_F(School, PointAsDecimalSeparatorWhereTheLocaleHasOne) {
@@ -160,20 +169,32 @@ TEST_P(Variant, GivesItsSectionTheseRows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Variant,
-    testing::Values(
-        VariantCase{"star_between_two_rooms_takes_no_number", "AULA", "AULA_star_between.DBF", "AULAT",
-                    {"AULAF ID=1 ABREV=A1 NOMBRE=Uno EDIFICIO=1 MAXALUM=10",
-                     "AULAF ID=2 ABREV=A2 NOMBRE=Dos EDIFICIO=1 MAXALUM=20"}},
-        VariantCase{"teachers_without_email_all_placeholders", "PROF", "PROF_no_email_all_stars.DBF", "PROFT", {}},
-        VariantCase{"lower_case_column_names_and_no_code_page", "PROF", "PROF_lower_case_names.dbf", "PROFT",
-                    {"PROFF ID=1 ABREV=AEG NOMBRE=Aitziber Etxeberria Goñi DEPART=Matemáticas "
-                     "EMAIL=aetxeberria@educacion.navarra.es"}},
-        VariantCase{"maxalum_as_text", "GRUP", "GRUP_maxalum_text.DBF", "GRUPT",
-                    {"GRUPF ID=1 ABREV=1A CURSO=1 GRUPO=A MAXALUM=25 NIVEL=ESO TURNO=M DESCRIP=1º ESO A"}},
-        VariantCase{"empty_assignments_without_their_columns", "Asig", "empty_Asig.DBF", "ASIGT", {}},
-        VariantCase{"empty_timetable_without_its_columns", "SOLUC", "empty_SOLUC.DBF", "SOLUCT", {}},
-        VariantCase{"markup_and_control_characters", "NOMASG", "NOMASG_markup.DBF", "NOMASIGT",
-                    {"NOMASIGF ID=1 ABREV=A&B NOMBRE=Física \"<2>\" y 'química'\xEF\xBF\xBD ACTIV=1,5"}}),
+    testing::Values(VariantCase{"star_between_two_rooms_takes_no_number",
+                                "AULA",
+                                "AULA_star_between.DBF",
+                                "AULAT",
+                                {"AULAF ID=1 ABREV=A1 NOMBRE=Uno EDIFICIO=1 MAXALUM=10",
+                                 "AULAF ID=2 ABREV=A2 NOMBRE=Dos EDIFICIO=1 MAXALUM=20"}},
+                    VariantCase{
+                        "teachers_without_email_all_placeholders", "PROF", "PROF_no_email_all_stars.DBF", "PROFT", {}},
+                    VariantCase{"lower_case_column_names_and_no_code_page",
+                                "PROF",
+                                "PROF_lower_case_names.dbf",
+                                "PROFT",
+                                {"PROFF ID=1 ABREV=AEG NOMBRE=Aitziber Etxeberria Goñi DEPART=Matemáticas "
+                                 "EMAIL=aetxeberria@educacion.navarra.es"}},
+                    VariantCase{"maxalum_as_text",
+                                "GRUP",
+                                "GRUP_maxalum_text.DBF",
+                                "GRUPT",
+                                {"GRUPF ID=1 ABREV=1A CURSO=1 GRUPO=A MAXALUM=25 NIVEL=ESO TURNO=M DESCRIP=1º ESO A"}},
+                    VariantCase{"empty_assignments_without_their_columns", "Asig", "empty_Asig.DBF", "ASIGT", {}},
+                    VariantCase{"empty_timetable_without_its_columns", "SOLUC", "empty_SOLUC.DBF", "SOLUCT", {}},
+                    VariantCase{"markup_and_control_characters",
+                                "NOMASG",
+                                "NOMASG_markup.DBF",
+                                "NOMASIGT",
+                                {"NOMASIGF ID=1 ABREV=A&B NOMBRE=Física \"<2>\" y 'química'\xEF\xBF\xBD ACTIV=1,5"}}),
     [](const testing::TestParamInfo<VariantCase>& row) { return row.param.name; });
 
 // The timetable's rows as the file holds them, byte for byte: each kind of text a column can
@@ -218,13 +239,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The third record: text cut at a NUL, leading blanks kept, trailing ones dropped,
         // controls escaped or replaced, DEL as it is, 0x81 as U+0081.
-        TimetableCase{"windows_1252_every_kind_of_byte", "SOLUC_texts.DBF",
+        TimetableCase{"windows_1252_every_kind_of_byte",
+                      "SOLUC_texts.DBF",
                       {kPlainRow, kMarkupAndAccentsRow,
                        "<SOLUCF ASIG=\" A1\" AULA=\"\" CODGRUPO=\"1A\" CURSO=\"&#9;1\" DIA=\"\x7F\" "
                        "GRUPO=\"\xEF\xBF\xBD\" HORA=\"\xC2\x81\" NIVEL=\"ESO\" PROF=\"\" SESIONES=\"1\" TAREA=\"ét\" "
                        "TURNO=\"&quot;\"/>"}},
         TimetableCase{"dos_850", "SOLUC_cp850.DBF", {kPlainRow, kMarkupAndAccentsRow}},
-        TimetableCase{"undecoded_code_page_with_blank_columns", "SOLUC_cp932_blank.DBF",
+        TimetableCase{"undecoded_code_page_with_blank_columns",
+                      "SOLUC_cp932_blank.DBF",
                       {"<SOLUCF ASIG=\"\" AULA=\"\" CODGRUPO=\"\" CURSO=\"\" DIA=\"\" GRUPO=\"\" HORA=\"\" "
                        "NIVEL=\"\" PROF=\"\" SESIONES=\"\" TAREA=\"\" TURNO=\"\"/>"}}),
     [](const testing::TestParamInfo<TimetableCase>& row) { return row.param.name; });
@@ -273,23 +296,22 @@ TEST_P(Failure, StopsTheRunAndWritesNothing) {
   EXPECT_FALSE(fs::exists(output_));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Failure,
-    testing::Values(
-        FailureCase{"teacher_without_email", "PROF", "PROF_no_email.DBF",
-                    "wwTableProfesor: No se encuentra el campo 'EMAIL'"},
-        FailureCase{"maxalum_logical", "GRUP", "GRUP_maxalum_logical.DBF",
-                    "No se puede acceder el campo 'MAXALUM' como tipo Integer"},
-        FailureCase{"maxalum_text_empty", "GRUP", "GRUP_maxalum_text_blank.DBF",
-                    "'' no es un valor entero válido"}),
-    [](const testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Failure,
+                         testing::Values(FailureCase{"teacher_without_email", "PROF", "PROF_no_email.DBF",
+                                                     "wwTableProfesor: No se encuentra el campo 'EMAIL'"},
+                                         FailureCase{"maxalum_logical", "GRUP", "GRUP_maxalum_logical.DBF",
+                                                     "No se puede acceder el campo 'MAXALUM' como tipo Integer"},
+                                         FailureCase{"maxalum_text_empty", "GRUP", "GRUP_maxalum_text_blank.DBF",
+                                                     "'' no es un valor entero válido"}),
+                         [](const testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
 
 TEST_F(School, TimetableMissingFromItsFolderStopsAfterTheOtherFiveTables) {
   fs::rename(folder_ / "drive_c" / "ptemp" / "SOLUC.DBF", folder_ / "SOLUC.DBF");
   const std::string error = ErrorOfRun();
   EXPECT_NE(error.find((folder_ / "drive_c" / "ptemp" / "SOLUC.DBF").string()), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(output_));
-  for (const educa::SourceTable* table : {&tables_.asig, &tables_.nomAsg, &tables_.profesor, &tables_.grupos, &tables_.aulas})
+  for (const educa::SourceTable* table :
+       {&tables_.asig, &tables_.nomAsg, &tables_.profesor, &tables_.grupos, &tables_.aulas})
     EXPECT_FALSE(table->Active()) << table->Name();
   EXPECT_FALSE(tables_.soluc.Active());
 }

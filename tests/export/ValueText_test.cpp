@@ -76,21 +76,17 @@ TEST_P(NumberText, IsTheSameUnderACLibraryLocaleWithATwoByteDecimalPoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberText,
-    testing::Values(FloatCase{"whole", 12, "12"}, FloatCase{"one", 1, "1"},
-                    FloatCase{"a_half", 0.5, "0,5"}, FloatCase{"two_and_a_half", 2.5, "2,5"},
-                    FloatCase{"negative", -0.75, "-0,75"}, FloatCase{"zero", 0, "0"},
-                    FloatCase{"negative_zero", -0.0, "0"},
-                    FloatCase{"smallest_plain", 0.0005, "0,0005"},
-                    FloatCase{"first_scientific_below", 0.00005, "5E-5"},
+    testing::Values(FloatCase{"whole", 12, "12"}, FloatCase{"one", 1, "1"}, FloatCase{"a_half", 0.5, "0,5"},
+                    FloatCase{"two_and_a_half", 2.5, "2,5"}, FloatCase{"negative", -0.75, "-0,75"},
+                    FloatCase{"zero", 0, "0"}, FloatCase{"negative_zero", -0.0, "0"},
+                    FloatCase{"smallest_plain", 0.0005, "0,0005"}, FloatCase{"first_scientific_below", 0.00005, "5E-5"},
                     FloatCase{"ten_to_the_fifteen", 1e15, "1E15"},
-                    FloatCase{"largest_plain", 999999999999999, "999999999999999"},
-                    FloatCase{"hundred", 100, "100"},
+                    FloatCase{"largest_plain", 999999999999999, "999999999999999"}, FloatCase{"hundred", 100, "100"},
                     FloatCase{"one_third", 1.0 / 3, "0,333333333333333"},
                     FloatCase{"two_thirds", 2.0 / 3, "0,666666666666667"},
                     FloatCase{"rounded_to_fifteen_digits", 123456789012345678.0, "1,23456789012346E17"},
                     FloatCase{"negative_scientific", -1.5e-7, "-1,5E-7"},
-                    FloatCase{"binary_noise_hidden", 0.1 + 0.2, "0,3"},
-                    FloatCase{"thirty_point_seven", 30.7, "30,7"}),
+                    FloatCase{"binary_noise_hidden", 0.1 + 0.2, "0,3"}, FloatCase{"thirty_point_seven", 30.7, "30,7"}),
     [](const testing::TestParamInfo<FloatCase>& row) { return row.param.name; });
 
 TEST(NumberText, SpecialValuesAreNamed) {
@@ -137,18 +133,18 @@ TEST_P(WholeFromText, ReadsTheNumberTheTextSpells) {
   EXPECT_EQ(educa::WholeFromText(GetParam().text), GetParam().whole);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WholeFromText,
-    testing::Values(WholeTextCase{"plain", "25", 25}, WholeTextCase{"leading_blanks", "   25", 25},
-                    WholeTextCase{"plus", "+7", 7}, WholeTextCase{"minus", "-7", -7},
-                    WholeTextCase{"leading_zeros", "0007", 7},
-                    WholeTextCase{"dollar_hex", "$1F", 31}, WholeTextCase{"x_hex", "x1f", 31},
-                    WholeTextCase{"zero_x_hex", "0X1F", 31}, WholeTextCase{"negative_hex", "-$10", -16},
-                    WholeTextCase{"hex_bits_as_they_stand", "$FFFFFFFF", -1},
-                    WholeTextCase{"hex_leading_zeros", "$00000000FF", 255},
-                    WholeTextCase{"largest", "2147483647", 2147483647},
-                    WholeTextCase{"smallest", "-2147483648", INT32_MIN}),
-    [](const testing::TestParamInfo<WholeTextCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, WholeFromText,
+                         testing::Values(WholeTextCase{"plain", "25", 25}, WholeTextCase{"leading_blanks", "   25", 25},
+                                         WholeTextCase{"plus", "+7", 7}, WholeTextCase{"minus", "-7", -7},
+                                         WholeTextCase{"leading_zeros", "0007", 7},
+                                         WholeTextCase{"dollar_hex", "$1F", 31}, WholeTextCase{"x_hex", "x1f", 31},
+                                         WholeTextCase{"zero_x_hex", "0X1F", 31},
+                                         WholeTextCase{"negative_hex", "-$10", -16},
+                                         WholeTextCase{"hex_bits_as_they_stand", "$FFFFFFFF", -1},
+                                         WholeTextCase{"hex_leading_zeros", "$00000000FF", 255},
+                                         WholeTextCase{"largest", "2147483647", 2147483647},
+                                         WholeTextCase{"smallest", "-2147483648", INT32_MIN}),
+                         [](const testing::TestParamInfo<WholeTextCase>& row) { return row.param.name; });
 
 class WholeFromTextRejects : public testing::TestWithParam<WholeTextCase> {};
 
@@ -185,12 +181,9 @@ TEST_P(DateText, FollowsTheShortDatePattern) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DateText,
-    testing::Values(DateCase{"spain_windows", "dd/MM/yyyy", "07/03/2026"},
-                    DateCase{"spain_short", "d/M/yy", "7/3/26"},
-                    DateCase{"iso", "yyyy-MM-dd", "2026-03-07"},
-                    DateCase{"united_states", "M/d/yyyy", "3/7/2026"},
-                    DateCase{"german", "dd.MM.yy", "07.03.26"},
-                    DateCase{"quoted_text", "d 'de' M", "7 de 3"},
+    testing::Values(DateCase{"spain_windows", "dd/MM/yyyy", "07/03/2026"}, DateCase{"spain_short", "d/M/yy", "7/3/26"},
+                    DateCase{"iso", "yyyy-MM-dd", "2026-03-07"}, DateCase{"united_states", "M/d/yyyy", "3/7/2026"},
+                    DateCase{"german", "dd.MM.yy", "07.03.26"}, DateCase{"quoted_text", "d 'de' M", "7 de 3"},
                     DateCase{"month_name", "d MMM yyyy", "7 Mar 2026"},
                     DateCase{"long_names", "dddd, d 'de' MMMM", "Saturday, 7 de March"},
                     DateCase{"short_day_name", "ddd dd", "Sat 07"}),

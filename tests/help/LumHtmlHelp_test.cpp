@@ -47,10 +47,17 @@ TEST(ResolveHelpFile, TakesTheManagersFileElseTheApplicationsAndPlacesBareNames)
 
 TEST(IsCompiledHelpFile, LooksAtTheTextFromTheLastDot) {
   const std::pair<const char*, bool> cases[] = {
-      {"C:\\Prog\\EDUCA.chm", true}, {"D:\\Docs\\EDUCA.CHM", true}, {"EDUCA.cHm", true},
-      {"EDUCA.hlp", false},          {"EDUCA", false},              {"C:\\my.help\\EDUCA", false},
-      {"EDUCA.chm.bak", false},      {".chm", true},                {"EDUCA.chmx", false},
-      {"", false},                   {"EDUCA.ÇHM", false},
+      {"C:\\Prog\\EDUCA.chm", true},
+      {"D:\\Docs\\EDUCA.CHM", true},
+      {"EDUCA.cHm", true},
+      {"EDUCA.hlp", false},
+      {"EDUCA", false},
+      {"C:\\my.help\\EDUCA", false},
+      {"EDUCA.chm.bak", false},
+      {".chm", true},
+      {"EDUCA.chmx", false},
+      {"", false},
+      {"EDUCA.ÇHM", false},
   };
   for (const auto& [name, compiled] : cases) EXPECT_EQ(IsCompiledHelpFile(name), compiled) << name;
 }
@@ -159,9 +166,9 @@ TEST_F(ProgramHelp, KeywordTopicAndQuitReachTheDisplay) {
   EXPECT_TRUE(GetHelpSystem()->TopicHelp("notes.txt", ""));
   EXPECT_TRUE(GetHelpSystem()->RawHelpCommand(0, "", kHelpQuit, 0));
   const std::string file = InFolder("EDUCA.chm");
-  EXPECT_EQ(RecordedCalls(), (Calls{"2 " + file + " Horarios 0", "0 " + file + "::/intro.htm 0 0",
-                                    "0 " + file + "::/Intro.HTML 0 0", "0 " + file + "::/notes.txt.htm 0 0",
-                                    "18 - 0 0"}));
+  EXPECT_EQ(RecordedCalls(),
+            (Calls{"2 " + file + " Horarios 0", "0 " + file + "::/intro.htm 0 0", "0 " + file + "::/Intro.HTML 0 0",
+                   "0 " + file + "::/notes.txt.htm 0 0", "18 - 0 0"}));
 }
 
 TEST_F(ProgramHelp, ContextIsClaimedByTheNameInTheRequestNotTheManagersFile) {

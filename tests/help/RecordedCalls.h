@@ -30,8 +30,8 @@ inline void SetVariable(const char* name, const std::string& value) {
 // when the program ends.
 inline std::filesystem::path RecordFile() {
   struct Record {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("hhctrl-record-" + std::to_string(::getpid()) + ".txt");
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("hhctrl-record-" + std::to_string(::getpid()) + ".txt");
     Record() { SetVariable("HHCTRL_RECORD", path.string()); }
     ~Record() {
       std::error_code ignored;  // a file of this process alone; nothing to report at exit
@@ -42,9 +42,7 @@ inline std::filesystem::path RecordFile() {
   return record.path;
 }
 
-inline void ClearRecordedCalls() {
-  std::filesystem::remove(RecordFile());
-}
+inline void ClearRecordedCalls() { std::filesystem::remove(RecordFile()); }
 
 // One line per call: "command file data caller".
 inline std::vector<std::string> RecordedCalls() {

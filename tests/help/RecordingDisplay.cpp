@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" __attribute__((visibility("default"))) hhctrl::WindowHandle HtmlHelpA(
-    hhctrl::WindowHandle caller, const char* file, unsigned command, std::uintptr_t data) {
+extern "C" __attribute__((visibility("default"))) hhctrl::WindowHandle HtmlHelpA(hhctrl::WindowHandle caller,
+                                                                                 const char* file, unsigned command,
+                                                                                 std::uintptr_t data) {
   const char* path = std::getenv("HHCTRL_RECORD");
   if (!path) return 0;
   std::string line = std::to_string(command) + ' ' + (file ? file : "-") + ' ';

@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
   std::string handle;
   bool destroyAfterDock = false;
   for (int i = 3; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--handle") == 0 && i + 1 < argc) handle = argv[++i];
-    else if (std::strcmp(argv[i], "--destroy-after-dock") == 0) destroyAfterDock = true;
+    if (std::strcmp(argv[i], "--handle") == 0 && i + 1 < argc)
+      handle = argv[++i];
+    else if (std::strcmp(argv[i], "--destroy-after-dock") == 0)
+      destroyAfterDock = true;
   }
 
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -66,8 +68,7 @@ int main(int argc, char** argv) {
   const std::uint32_t values[] = {0x808080u};
   xcb_create_window(connection, XCB_COPY_FROM_PARENT, host, screen->root, 0, 0, 1100, 800, 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, host, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                      8, "Plenhora");
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, host, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 8, "Plenhora");
   xcb_map_window(connection, host);
   xcb_flush(connection);
   char id[32];
@@ -98,14 +99,13 @@ int main(int argc, char** argv) {
       if (const xcb_window_t window = FirstChild(connection, host)) {
         xcb_get_geometry_reply_t* geometry =
             xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-            connection, xcb_get_window_attributes(connection, window), nullptr);
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
         if (geometry && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
           const auto elapsed = std::chrono::duration<double, std::milli>(Clock::now() - started);
           char line[160];
-          std::snprintf(line, sizeof line, "docked 0x%X %d %d %d %d %d %.1f", window, geometry->x,
-                        geometry->y, geometry->width, geometry->height, geometry->border_width,
-                        elapsed.count());
+          std::snprintf(line, sizeof line, "docked 0x%X %d %d %d %d %d %.1f", window, geometry->x, geometry->y,
+                        geometry->width, geometry->height, geometry->border_width, elapsed.count());
           Say(line);
           docked = true;
           if (destroyAfterDock) {
@@ -120,8 +120,10 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(docked ? 20 : 1));
   }
-  if (WIFEXITED(status)) Say("exited " + std::to_string(WEXITSTATUS(status)));
-  else Say("signalled " + std::to_string(WTERMSIG(status)));
+  if (WIFEXITED(status))
+    Say("exited " + std::to_string(WEXITSTATUS(status)));
+  else
+    Say("signalled " + std::to_string(WTERMSIG(status)));
   xcb_disconnect(connection);
   return 0;
 }

@@ -59,11 +59,10 @@ constexpr UINT kSendTimeoutMs = 3000;
 
 std::string Utf8(const std::wstring& text) {
   if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                       0, nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
   return out;
 }
 
@@ -124,8 +123,8 @@ std::wstring WindowText(HWND window) {
 std::wstring EditText(HWND window) {
   wchar_t buffer[1024] = {};
   DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL,
-                      kSendTimeoutMs, &ignored);
+  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, kSendTimeoutMs,
+                      &ignored);
   return buffer;
 }
 
@@ -160,8 +159,8 @@ std::string Describe(HWND window) {
       .Add("owner", Handle(GetWindow(window, GW_OWNER)))
       .Add("style", Number(static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE))))
       .Add("exstyle", Number(static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE))))
-      .Add("rect", "[" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
-                       std::to_string(rect.right) + "," + std::to_string(rect.bottom) + "]")
+      .Add("rect", "[" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," + std::to_string(rect.right) +
+                       "," + std::to_string(rect.bottom) + "]")
       .Add("client", "[" + std::to_string(client.left) + "," + std::to_string(client.top) + "," +
                          std::to_string(client.right) + "," + std::to_string(client.bottom) + "]")
       .Object();
@@ -384,8 +383,7 @@ class Host {
       std::string handle;
       words >> handle;
       std::string list;
-      for (HWND control : Descendants(ParseHandle(handle)))
-        list += (list.empty() ? "" : ",") + Describe(control);
+      for (HWND control : Descendants(ParseHandle(handle))) list += (list.empty() ? "" : ",") + Describe(control);
       reply.Add("controls", "[" + list + "]");
     } else if (verb == "click") {
       std::string handle, text;
@@ -412,8 +410,10 @@ class Host {
       words >> handle;
       HWND box = ParseHandle(handle);
       HWND ok = GetDlgItem(box, IDOK);
-      if (ok) PostMessageW(ok, BM_CLICK, 0, 0);
-      else PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      if (ok)
+        PostMessageW(ok, BM_CLICK, 0, 0);
+      else
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     } else if (verb == "file") {
       std::string handle, path;
       words >> handle;
@@ -427,8 +427,8 @@ class Host {
       } else {
         DWORD_PTR ignored = 0;
         const std::wstring wide = Wide(path);
-        SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), SMTO_NORMAL,
-                            kSendTimeoutMs, &ignored);
+        SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), SMTO_NORMAL, kSendTimeoutMs,
+                            &ignored);
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
         reply.Add("hwnd", Handle(name));
@@ -511,8 +511,8 @@ int wmain(int argc, wchar_t** argv) {
   RegisterClassW(&windowClass);
   // Large enough for the program's window placed by the centring rule on a 1280 x 1024 screen;
   // children are clipped so that the host's background never paints over the docked window.
-  HWND window = CreateWindowExW(0, L"PlenhoraHost", L"Plenhora", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                0, 0, 1200, 960, nullptr, nullptr, windowClass.hInstance, nullptr);
+  HWND window = CreateWindowExW(0, L"PlenhoraHost", L"Plenhora", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1200, 960,
+                                nullptr, nullptr, windowClass.hInstance, nullptr);
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
   RECT client{};
@@ -527,8 +527,8 @@ int wmain(int argc, wchar_t** argv) {
       .Add("client", "[" + std::to_string(client.right) + "," + std::to_string(client.bottom) + "]")
       .Add("screen", "[" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "," +
                          std::to_string(GetSystemMetrics(SM_CYSCREEN)) + "]")
-      .Add("framed", "[" + std::to_string(framed.right - framed.left) + "," +
-                         std::to_string(framed.bottom - framed.top) + "]")
+      .Add("framed",
+           "[" + std::to_string(framed.right - framed.left) + "," + std::to_string(framed.bottom - framed.top) + "]")
       .Say();
 
   wchar_t hostText[32];
@@ -542,8 +542,8 @@ int wmain(int argc, wchar_t** argv) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION program{};
-  if (!CreateProcessW(argv[first], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &program)) {
+  if (!CreateProcessW(argv[first], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &program)) {
     Line().Text("event", "failed").Int("error", GetLastError()).Say();
     return 3;
   }

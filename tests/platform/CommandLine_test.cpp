@@ -30,20 +30,18 @@ TEST_P(SplitCommandLine, GivesTheParametersTheHostMeant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitCommandLine,
-    testing::Values(
-        SplitCase{"nothing", "", {}},
-        SplitCase{"blanks_only", "   \t ", {}},
-        SplitCase{"action_and_handle", "importar 000A04F2", {"importar", "000A04F2"}},
-        SplitCase{"runs_of_blanks_tabs_and_controls", " importar\t\x01\x1F  a04f2 ", {"importar", "a04f2"}},
-        SplitCase{"empty_quoted_parameter_is_not_counted", "importar \"\"", {"importar"}},
-        SplitCase{"empty_quotes_before_a_parameter_are_skipped", "\"\"importar", {"importar"}},
-        SplitCase{"quoted_blank_is_kept", "\"imp ortar\" 1A2B", {"imp ortar", "1A2B"}},
-        SplitCase{"quotes_inside_a_word_are_dropped", "imp\"or\"tar", {"importar"}},
-        SplitCase{"empty_quotes_inside_a_word", "a\"\"b", {"ab"}},
-        SplitCase{"unclosed_quote_runs_to_the_end", "\"importar 1A2B", {"importar 1A2B"}},
-        SplitCase{"three_parameters", "importar 1A2B otra", {"importar", "1A2B", "otra"}},
-        SplitCase{"multibyte_characters_stay_whole", "acción\xC2\xA0x ñ", {"acción\xC2\xA0x", "ñ"}},
-        SplitCase{"nul_ends_the_line", std::string("uno\0dos", 7), {"uno"}}),
+    testing::Values(SplitCase{"nothing", "", {}}, SplitCase{"blanks_only", "   \t ", {}},
+                    SplitCase{"action_and_handle", "importar 000A04F2", {"importar", "000A04F2"}},
+                    SplitCase{"runs_of_blanks_tabs_and_controls", " importar\t\x01\x1F  a04f2 ", {"importar", "a04f2"}},
+                    SplitCase{"empty_quoted_parameter_is_not_counted", "importar \"\"", {"importar"}},
+                    SplitCase{"empty_quotes_before_a_parameter_are_skipped", "\"\"importar", {"importar"}},
+                    SplitCase{"quoted_blank_is_kept", "\"imp ortar\" 1A2B", {"imp ortar", "1A2B"}},
+                    SplitCase{"quotes_inside_a_word_are_dropped", "imp\"or\"tar", {"importar"}},
+                    SplitCase{"empty_quotes_inside_a_word", "a\"\"b", {"ab"}},
+                    SplitCase{"unclosed_quote_runs_to_the_end", "\"importar 1A2B", {"importar 1A2B"}},
+                    SplitCase{"three_parameters", "importar 1A2B otra", {"importar", "1A2B", "otra"}},
+                    SplitCase{"multibyte_characters_stay_whole", "acción\xC2\xA0x ñ", {"acción\xC2\xA0x", "ñ"}},
+                    SplitCase{"nul_ends_the_line", std::string("uno\0dos", 7), {"uno"}}),
     [](const testing::TestParamInfo<SplitCase>& row) { return row.param.name; });
 
 struct JoinCase {
@@ -59,14 +57,12 @@ class ArgumentsOfAPosixProcess : public testing::TestWithParam<JoinCase> {};
 
 // A POSIX process gets its arguments already separated; they count as the host quoting each.
 TEST_P(ArgumentsOfAPosixProcess, CountAsTheQuotedCommandLine) {
-  EXPECT_EQ(platform::SplitCommandLine(platform::JoinArguments(GetParam().arguments)),
-            GetParam().expected);
+  EXPECT_EQ(platform::SplitCommandLine(platform::JoinArguments(GetParam().arguments)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArgumentsOfAPosixProcess,
-    testing::Values(JoinCase{"none", {}, {}},
-                    JoinCase{"two", {"importar", "1A2B"}, {"importar", "1A2B"}},
+    testing::Values(JoinCase{"none", {}, {}}, JoinCase{"two", {"importar", "1A2B"}, {"importar", "1A2B"}},
                     JoinCase{"empty_argument_is_not_counted", {"importar", ""}, {"importar"}},
                     JoinCase{"blank_inside_is_kept", {"imp ortar"}, {"imp ortar"}},
                     JoinCase{"quote_characters_are_dropped", {"\"importar\"", "1A2B"}, {"importar", "1A2B"}}),

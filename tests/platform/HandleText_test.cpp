@@ -27,15 +27,13 @@ TEST_P(HandleTextAccepted, GivesTheHandleBits) {
   EXPECT_EQ(platform::HandleFromText(GetParam().text), GetParam().handle);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HandleTextAccepted,
-    testing::Values(Accepted{"upper_case", "000A04F2", 0xA04F2},
-                    Accepted{"lower_case", "a04f2", 0xA04F2},
-                    Accepted{"leading_zeros", "000000001A2B", 0x1A2B},
-                    Accepted{"zero", "0", 0},
-                    Accepted{"eight_digits", "FFFFFFFF", 0xFFFFFFFF},
-                    Accepted{"top_bit_kept_as_it_stands", "80000000", 0x80000000}),
-    [](const testing::TestParamInfo<Accepted>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, HandleTextAccepted,
+                         testing::Values(Accepted{"upper_case", "000A04F2", 0xA04F2},
+                                         Accepted{"lower_case", "a04f2", 0xA04F2},
+                                         Accepted{"leading_zeros", "000000001A2B", 0x1A2B}, Accepted{"zero", "0", 0},
+                                         Accepted{"eight_digits", "FFFFFFFF", 0xFFFFFFFF},
+                                         Accepted{"top_bit_kept_as_it_stands", "80000000", 0x80000000}),
+                         [](const testing::TestParamInfo<Accepted>& row) { return row.param.name; });
 
 struct Rejected {
   const char* name;
@@ -52,14 +50,13 @@ TEST_P(HandleTextRejected, NamesTheTextWithItsDollar) {
                    "'$" + std::string(GetParam().text) + "' no es un valor entero válido");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HandleTextRejected,
-    testing::Values(Rejected{"c_prefix", "0x1A2B"}, Rejected{"minus_sign", "-1A2B"},
-                    Rejected{"plus_sign", "+1A2B"}, Rejected{"h_suffix", "1A2Bh"},
-                    Rejected{"second_dollar", "$1A2B"}, Rejected{"leading_blank", " 1A2B"},
-                    Rejected{"trailing_blank", "1A2B "}, Rejected{"empty", ""},
-                    Rejected{"nine_significant_digits", "1FFFFFFFF"},
-                    Rejected{"not_hexadecimal", "1A2G"}),
-    [](const testing::TestParamInfo<Rejected>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, HandleTextRejected,
+                         testing::Values(Rejected{"c_prefix", "0x1A2B"}, Rejected{"minus_sign", "-1A2B"},
+                                         Rejected{"plus_sign", "+1A2B"}, Rejected{"h_suffix", "1A2Bh"},
+                                         Rejected{"second_dollar", "$1A2B"}, Rejected{"leading_blank", " 1A2B"},
+                                         Rejected{"trailing_blank", "1A2B "}, Rejected{"empty", ""},
+                                         Rejected{"nine_significant_digits", "1FFFFFFFF"},
+                                         Rejected{"not_hexadecimal", "1A2G"}),
+                         [](const testing::TestParamInfo<Rejected>& row) { return row.param.name; });
 
 }  // namespace

@@ -134,8 +134,9 @@ TEST_P(ProfileOtherUser, WritesTheFileInPlaceWhenItMay) {
   struct stat old {};
   ASSERT_EQ(::stat(path_.c_str(), &old), 0);
 
-  const std::vector<std::string> arguments = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                              PROFILE_WRITER, path_, "Transformadores", "Transformado", "x0"};
+  const std::vector<std::string> arguments = {"setpriv",         "--reuid=nobody", "--regid=nogroup",
+                                              "--clear-groups",  PROFILE_WRITER,   path_,
+                                              "Transformadores", "Transformado",   "x0"};
   EXPECT_EQ(Wait(Start(arguments)), GetParam().exitStatus);
 
   EXPECT_EQ(Read(path_), GetParam().textAfter);
@@ -149,11 +150,10 @@ TEST_P(ProfileOtherUser, WritesTheFileInPlaceWhenItMay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileOtherUser,
-    testing::Values(
-        OtherUserCase{"writable_file_updated_in_place", 0666, 0,
-                      "[General]\nRuta=/srv/plen\n[Transformadores]\nTransformado=x0\n"},
-        OtherUserCase{"read_only_file_refused", 0644, 1,
-                      "[General]\nRuta=/srv/plen\n[Transformadores]\nTransformado=0000000000\n"}),
+    testing::Values(OtherUserCase{"writable_file_updated_in_place", 0666, 0,
+                                  "[General]\nRuta=/srv/plen\n[Transformadores]\nTransformado=x0\n"},
+                    OtherUserCase{"read_only_file_refused", 0644, 1,
+                                  "[General]\nRuta=/srv/plen\n[Transformadores]\nTransformado=0000000000\n"}),
     [](const testing::TestParamInfo<OtherUserCase>& row) { return row.param.name; });
 
 }  // namespace

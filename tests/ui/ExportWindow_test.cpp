@@ -124,7 +124,8 @@ class ExportWindowTest : public QObject {
   void cleanup() {
     form_.reset();
     fs::remove_all(work_);
-    for (const char* table : {"Asig.DBF", "NOMASG.DBF", "PROF.DBF", "GRUP.DBF", "AULA.DBF"}) fs::remove(program_ / table);
+    for (const char* table : {"Asig.DBF", "NOMASG.DBF", "PROF.DBF", "GRUP.DBF", "AULA.DBF"})
+      fs::remove(program_ / table);
   }
 
   void cancelledFirstDialogAsksForAName() {

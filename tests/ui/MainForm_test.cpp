@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on a real X server: its look, its keys and its help and error routes.
+#include "ui/MainForm.h"
 #include "ui/Application.h"
 #include "ui/GradientPanel.h"
-#include "ui/MainForm.h"
 
 #include "platform/ProgramFolder.h"
 
@@ -46,13 +46,10 @@ void AnswerNextBox(ShownBox* seen) {
   });
 }
 
-QColor Sample(QWidget* widget, int x, int y) {
-  return widget->grab().toImage().pixelColor(x, y);
-}
+QColor Sample(QWidget* widget, int x, int y) { return widget->grab().toImage().pixelColor(x, y); }
 
 bool Near(QColor a, QColor b) {
-  return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
-         std::abs(a.blue() - b.blue()) <= 3;
+  return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
 }
 
 }  // namespace
@@ -70,9 +67,7 @@ class MainFormTest : public QObject {
   QRect Bounds(int left, int top, int width, int height) const {
     return {Scaled(left), Scaled(top), Scaled(width), Scaled(height)};
   }
-  QWidget* Component(const QString& name) const {
-    return form_->findChild<QWidget*>(name);
-  }
+  QWidget* Component(const QString& name) const { return form_->findChild<QWidget*>(name); }
 
  private slots:
   void init() {
@@ -224,13 +219,18 @@ class MainFormTest : public QObject {
     QTest::addColumn<QString>("shown");
     QTest::newRow("letter") << "'$0x1A2B' no es un valor entero válido"
                             << "'$0x1A2B' no es un valor entero válido.";
-    QTest::newRow("accented letter") << "Ruta inválida á" << "Ruta inválida á.";
-    QTest::newRow("full stop already") << "Proceso fallido." << "Proceso fallido.";
-    QTest::newRow("closing bracket sorts before the stop") << "Error (disco)" << "Error (disco)";
-    QTest::newRow("digit") << "Error 5" << "Error 5.";
+    QTest::newRow("accented letter") << "Ruta inválida á"
+                                     << "Ruta inválida á.";
+    QTest::newRow("full stop already") << "Proceso fallido."
+                                       << "Proceso fallido.";
+    QTest::newRow("closing bracket sorts before the stop") << "Error (disco)"
+                                                           << "Error (disco)";
+    QTest::newRow("digit") << "Error 5"
+                           << "Error 5.";
     QTest::newRow("closing quote sorts before the stop") << "No se encuentra el campo 'EMAIL'"
                                                          << "No se encuentra el campo 'EMAIL'";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
   }
   void errorTextGetsAFullStop() {
     QFETCH(QString, message);

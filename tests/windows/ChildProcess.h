@@ -21,8 +21,8 @@ inline const char* ChildTask() { return std::getenv("EDUCA_CHILD_TASK"); }
 inline HANDLE StartChild(const std::string& test, const std::string& task) {
   wchar_t self[MAX_PATH];
   const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring command = L"\"" + std::wstring(self, length) + L"\" --gtest_filter=" +
-                         std::wstring(test.begin(), test.end());
+  std::wstring command =
+      L"\"" + std::wstring(self, length) + L"\" --gtest_filter=" + std::wstring(test.begin(), test.end());
   ::SetEnvironmentVariableA("EDUCA_CHILD_TASK", task.c_str());
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

@@ -119,27 +119,27 @@ TEST_P(FileReplacementRefused, WithTheErrnoOfItsCauseAndNothingWritten) {
   EXPECT_EQ(folder.Names(), GetParam().namesAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FileReplacementRefused,
-    testing::Values(
-        RefusedCase{"read_only_attribute",
-                    [](const TempFolder& folder) {
-                      const std::string path = folder.Path("horario.xml");
-                      Write(path, "protegido");
-                      win32_test::MakeReadOnly(path);
-                      return path;
-                    },
-                    EACCES, Names{"horario.xml"}},
-        RefusedCase{"folder_in_the_files_place",
-                    [](const TempFolder& folder) {
-                      const std::string path = folder.Path("horario.xml");
-                      std::filesystem::create_directory(path);
-                      return path;
-                    },
-                    EISDIR, Names{"horario.xml"}},
-        RefusedCase{"missing_folder",
-                    [](const TempFolder& folder) { return folder.Path("no-existe\\horario.xml"); },
-                    ENOENT, Names{}}),
-    [](const testing::TestParamInfo<RefusedCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, FileReplacementRefused,
+                         testing::Values(RefusedCase{"read_only_attribute",
+                                                     [](const TempFolder& folder) {
+                                                       const std::string path = folder.Path("horario.xml");
+                                                       Write(path, "protegido");
+                                                       win32_test::MakeReadOnly(path);
+                                                       return path;
+                                                     },
+                                                     EACCES, Names{"horario.xml"}},
+                                         RefusedCase{"folder_in_the_files_place",
+                                                     [](const TempFolder& folder) {
+                                                       const std::string path = folder.Path("horario.xml");
+                                                       std::filesystem::create_directory(path);
+                                                       return path;
+                                                     },
+                                                     EISDIR, Names{"horario.xml"}},
+                                         RefusedCase{"missing_folder",
+                                                     [](const TempFolder& folder) {
+                                                       return folder.Path("no-existe\\horario.xml");
+                                                     },
+                                                     ENOENT, Names{}}),
+                         [](const testing::TestParamInfo<RefusedCase>& row) { return row.param.name; });
 
 }  // namespace

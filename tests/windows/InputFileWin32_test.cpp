@@ -57,7 +57,7 @@ TEST(InputFileWin32, FileCutByAnotherReadsShort) {
   const auto result = platform::InputFile::Open(path);
   ASSERT_EQ(result.error, 0);
   const HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   LARGE_INTEGER end{};
   end.QuadPart = 1000;
@@ -75,7 +75,7 @@ TEST(InputFileWin32, FileOpenForWritingByAnotherIsRead) {
   const std::string path = folder.Path("SOLUC.DBF");
   Write(path, "tabla abierta");
   const HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   const auto result = platform::InputFile::Open(path);
   EXPECT_EQ(result.error, 0);

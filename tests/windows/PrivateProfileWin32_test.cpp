@@ -68,14 +68,14 @@ TEST_P(PrivateProfileEncoding, IsKeptOnDisk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrivateProfileEncoding,
-    testing::Values(
-        EncodingCase{"utf16_le_crlf", Utf16("[General]\r\nA=1\r\n", false),
-                     Utf16("[General]\r\nA=1\r\n[Transformadores]\r\nTransformado=1\r\n", false)},
-        EncodingCase{"utf16_be_lf", Utf16("[Transformadores]\nTransformado=0\n", true),
-                     Utf16("[Transformadores]\nTransformado=1\n", true)},
-        EncodingCase{"utf16_le_cr", Utf16("[Transformadores]\rTransformado=0\r[Final]\r", false),
-                     Utf16("[Transformadores]\rTransformado=1\r[Final]\r", false)},
-        EncodingCase{"ansi_cr", "[General]\rRuta=C:\\PLEN\r", "[General]\rRuta=C:\\PLEN\r[Transformadores]\rTransformado=1\r"}),
+    testing::Values(EncodingCase{"utf16_le_crlf", Utf16("[General]\r\nA=1\r\n", false),
+                                 Utf16("[General]\r\nA=1\r\n[Transformadores]\r\nTransformado=1\r\n", false)},
+                    EncodingCase{"utf16_be_lf", Utf16("[Transformadores]\nTransformado=0\n", true),
+                                 Utf16("[Transformadores]\nTransformado=1\n", true)},
+                    EncodingCase{"utf16_le_cr", Utf16("[Transformadores]\rTransformado=0\r[Final]\r", false),
+                                 Utf16("[Transformadores]\rTransformado=1\r[Final]\r", false)},
+                    EncodingCase{"ansi_cr", "[General]\rRuta=C:\\PLEN\r",
+                                 "[General]\rRuta=C:\\PLEN\r[Transformadores]\rTransformado=1\r"}),
     [](const testing::TestParamInfo<EncodingCase>& row) { return row.param.name; });
 
 // One of two processes that set keys of the same file at once; its task is "KEY:PATH".
@@ -133,22 +133,23 @@ TEST_P(PrivateProfileRefused, SaysItIsUnableToWriteAndLeavesTheFolderAsItWas) {
   EXPECT_EQ(folder.Names(), namesBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PrivateProfileRefused,
-    testing::Values(RefusedCase{"read_only_file",
-                                [](const TempFolder& folder) {
-                                  const std::string path = folder.Path("Plenhora.ini");
-                                  Write(path, "[Transformadores]\r\nTransformado=0\r\n");
-                                  win32_test::MakeReadOnly(path);
-                                  return path;
-                                }},
-                    RefusedCase{"folder_in_the_files_place",
-                                [](const TempFolder& folder) {
-                                  std::filesystem::create_directory(folder.Path("Plenhora.ini"));
-                                  return folder.Path("Plenhora.ini");
-                                }},
-                    RefusedCase{"missing_folder",
-                                [](const TempFolder& folder) { return folder.Path("no-existe\\Plenhora.ini"); }}),
-    [](const testing::TestParamInfo<RefusedCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PrivateProfileRefused,
+                         testing::Values(RefusedCase{"read_only_file",
+                                                     [](const TempFolder& folder) {
+                                                       const std::string path = folder.Path("Plenhora.ini");
+                                                       Write(path, "[Transformadores]\r\nTransformado=0\r\n");
+                                                       win32_test::MakeReadOnly(path);
+                                                       return path;
+                                                     }},
+                                         RefusedCase{"folder_in_the_files_place",
+                                                     [](const TempFolder& folder) {
+                                                       std::filesystem::create_directory(folder.Path("Plenhora.ini"));
+                                                       return folder.Path("Plenhora.ini");
+                                                     }},
+                                         RefusedCase{"missing_folder",
+                                                     [](const TempFolder& folder) {
+                                                       return folder.Path("no-existe\\Plenhora.ini");
+                                                     }}),
+                         [](const testing::TestParamInfo<RefusedCase>& row) { return row.param.name; });
 
 }  // namespace

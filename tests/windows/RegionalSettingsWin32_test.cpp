@@ -44,8 +44,9 @@ TEST(RegionalSettingsWin32, FollowTheUsersLocale) {
   EXPECT_EQ(settings.timeSeparator, ":");
   EXPECT_FALSE(settings.shortDatePattern.empty());
   // Date pattern and separator, the clock, leading zeros and the markers, all at once.
-  EXPECT_EQ(educa::FechaText({2026, 3, 5, 9, 7, 8}, settings) + "|" + educa::FechaText({2026, 3, 5, 21, 7, 8}, settings),
-            expected->fecha);
+  EXPECT_EQ(
+      educa::FechaText({2026, 3, 5, 9, 7, 8}, settings) + "|" + educa::FechaText({2026, 3, 5, 21, 7, 8}, settings),
+      expected->fecha);
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-
-
 namespace dbf {
 
 namespace {

@@ -16,8 +16,9 @@ namespace dbf {
 int CodePageForDriver(std::uint8_t driver);
 
 // The UTF-8 text of each of the 256 bytes of one single-byte code page, built once per process
-// from the system's conversion (platform::SingleByteCodePage). Decoding never fails: a byte the code page leaves undefined becomes the code point
-// of the same value, as Windows does for the five holes of 1252 (0x81 is U+0081 and so on).
+// from the system's conversion (platform::SingleByteCodePage). Decoding never fails: a byte the code page leaves
+// undefined becomes the code point of the same value, as Windows does for the five holes of 1252 (0x81 is U+0081 and so
+// on).
 class CodePageDecoder {
  public:
   // The most UTF-8 bytes a single byte decodes to (all these pages stay in the BMP).

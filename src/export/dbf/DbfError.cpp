@@ -14,7 +14,9 @@ namespace dbf {
 DbfError::DbfError(Kind kind, std::string path, const std::string& message, std::optional<std::uint64_t> offset)
     : std::runtime_error(message), kind_(kind), path_(std::move(path)), offset_(offset) {}
 
-DbfError DbfError::OpenFailed(const std::string& table, int error) { return OpenFailed(table, educa::SystemErrorText(error)); }
+DbfError DbfError::OpenFailed(const std::string& table, int error) {
+  return OpenFailed(table, educa::SystemErrorText(error));
+}
 
 DbfError DbfError::OpenFailed(const std::string& table, std::string_view reason) {
   return DbfError(Kind::OpenFailed, table, "No se puede abrir la tabla " + table + ": " + std::string(reason));
@@ -33,7 +35,8 @@ DbfError DbfError::ReadFailed(const std::string& table, int error) {
 }
 
 DbfError DbfError::MemoReadFailed(const std::string& memo, int error) {
-  return DbfError(Kind::ReadFailed, memo, "No se puede leer el archivo de memo " + memo + ": " + ReadFailureText(error));
+  return DbfError(Kind::ReadFailed, memo,
+                  "No se puede leer el archivo de memo " + memo + ": " + ReadFailureText(error));
 }
 
 DbfError DbfError::Damaged(const std::string& table, std::string_view what, std::optional<std::uint64_t> offset) {

@@ -275,8 +275,8 @@ void DbfFile::ParseHeader() {
     if (!driverName_.empty()) codePage_ = CodePageForDriverName(driverName_);
   }
   decoder_ = CodePageDecoder::For(codePage_);
-  const std::uint32_t promised = Le32(data + 4);     // records the header announces
-  std::size_t recordLength = Le16(data + 10);  // bytes per record, deletion flag included
+  const std::uint32_t promised = Le32(data + 4);  // records the header announces
+  std::size_t recordLength = Le16(data + 10);     // bytes per record, deletion flag included
 
   const bool visualFoxPro = IsVisualFoxPro();
   const CodePageDecoder* const nameDecoder = decoder_ != nullptr ? decoder_ : CodePageDecoder::For(1252);
@@ -314,9 +314,8 @@ void DbfFile::ParseHeader() {
     } else {
       name.assign(reinterpret_cast<const char*>(rawName.data()), nameLength);
     }
-    descriptors.push_back(Descriptor{at, std::move(name), static_cast<char>(descriptor[typeAt]),
-                                     descriptor[lengthAt], descriptor[lengthAt + 1],
-                                     visualFoxPro ? descriptor[18] : std::uint8_t{0}});
+    descriptors.push_back(Descriptor{at, std::move(name), static_cast<char>(descriptor[typeAt]), descriptor[lengthAt],
+                                     descriptor[lengthAt + 1], visualFoxPro ? descriptor[18] : std::uint8_t{0}});
   }
 
   // A character column's length is its length byte, or with the decimals byte as its high byte
@@ -534,8 +533,7 @@ void DbfFile::ReadRecordsFrom(std::size_t record) const {
   const std::size_t count = std::min(recordCount_ - record, std::max<std::size_t>(1, kWindowBytes / recordLength_));
   windowCount_ = 0;  // nothing valid until the read completes
   window_.resize(count * recordLength_);
-  const platform::InputFile::Read read =
-      bytes_.ReadAt(headerLength_ + std::uint64_t{record} * recordLength_, window_);
+  const platform::InputFile::Read read = bytes_.ReadAt(headerLength_ + std::uint64_t{record} * recordLength_, window_);
   // The header promised these records and the file held them when it was opened: fewer bytes
   // now mean another program has cut the table meanwhile.
   if (read.bytes < window_.size()) throw DbfError::ReadFailed(path_, read.error);
@@ -583,8 +581,9 @@ std::string_view DbfFile::DecodeText(std::span<const std::uint8_t> bytes, std::s
     if (codePage_ == 0) {
       char code[8];
       std::snprintf(code, sizeof code, "0x%02X", languageDriver_);
-      throw DbfError::UnsupportedCodePage(path_, where + "declara un juego de caracteres desconocido (controlador de idioma " +
-                                                     (driverName_.empty() ? std::string(code) : driverName_) + ")");
+      throw DbfError::UnsupportedCodePage(path_,
+                                          where + "declara un juego de caracteres desconocido (controlador de idioma " +
+                                              (driverName_.empty() ? std::string(code) : driverName_) + ")");
     }
     throw DbfError::UnsupportedCodePage(
         path_, where + "usa la página de códigos " + std::to_string(codePage_) + ", que este programa no sabe leer");
@@ -739,7 +738,7 @@ Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch
         bits = (bits >> 63) != 0 ? bits ^ (std::uint64_t{1} << 63) : ~bits;
       }
       const auto number = std::bit_cast<double>(bits);
-      if (!std::isfinite(number)) return value;                       // FoxPro writes no NaN or infinity
+      if (!std::isfinite(number)) return value;  // FoxPro writes no NaN or infinity
       value.kind = Value::Kind::Number;
       value.number = number;
       return value;
@@ -754,8 +753,8 @@ Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch
         const auto milliseconds = std::bit_cast<double>(Be64(field.data()));
         if (!(milliseconds >= kMillisecondsPerDay && milliseconds < 4e15)) return value;
         const auto whole = static_cast<std::int64_t>(milliseconds);
-        FromJulianDay(whole / kMillisecondsPerDay + 1721425,
-                      static_cast<std::int32_t>(whole % kMillisecondsPerDay), value);
+        FromJulianDay(whole / kMillisecondsPerDay + 1721425, static_cast<std::int32_t>(whole % kMillisecondsPerDay),
+                      value);
         return value;
       }
       const auto julianDay = std::bit_cast<std::int32_t>(Le32(field.data()));         // days since 4713 BC

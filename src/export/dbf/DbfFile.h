@@ -165,7 +165,7 @@ class DbfFile {
   std::uint32_t nullFlagsOffset_ = 0;  // _NullFlags within the record, after the flag byte
   std::uint32_t nullFlagsLength_ = 0;  // 0: the table has no _NullFlags
   std::vector<Column> columns_;
-  std::vector<Layout> layouts_;  // one per column
+  std::vector<Layout> layouts_;               // one per column
   mutable std::vector<std::uint8_t> window_;  // records as last read from the file
   mutable std::size_t windowFirst_ = 0;       // the first record in window_
   mutable std::size_t windowCount_ = 0;       // records in window_

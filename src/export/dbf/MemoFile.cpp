@@ -86,7 +86,8 @@ std::span<const std::uint8_t> MemoFile::ReadDBase(std::uint64_t block, const Mem
   const std::uint64_t rest = size - start;  // bytes from the memo's start to the end
   const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(rest, kBlockHeader));
   ReadInto(start, 0, first);
-  if (first == kBlockHeader && std::equal(std::begin(kDBaseIVSignature), std::end(kDBaseIVSignature), buffer_.begin())) {
+  if (first == kBlockHeader &&
+      std::equal(std::begin(kDBaseIVSignature), std::end(kDBaseIVSignature), buffer_.begin())) {
     // dBase IV: the length counts the 8 bytes of the block header.
     const std::uint32_t length = Le32(buffer_.data() + 4);  // header and text
     if (length < kBlockHeader) {
@@ -98,8 +99,7 @@ std::span<const std::uint8_t> MemoFile::ReadDBase(std::uint64_t block, const Mem
     if (length > rest) {
       throw DbfError::MemoDamaged(path_,
                                   "el memo del bloque " + std::to_string(block) + " anuncia " + std::to_string(length) +
-                                      " bytes, pero el archivo sólo tiene " + std::to_string(rest) +
-                                      " a partir de él",
+                                      " bytes, pero el archivo sólo tiene " + std::to_string(rest) + " a partir de él",
                                   start);
     }
     ReadInto(start + kBlockHeader, 0, length - kBlockHeader);
@@ -108,7 +108,7 @@ std::span<const std::uint8_t> MemoFile::ReadDBase(std::uint64_t block, const Mem
   // dBase III: the text runs to the first 0x1A (written twice, but one ends it), read a piece
   // at a time until it shows.
   constexpr std::size_t kPiece = 64 * 1024;
-  std::size_t scanned = 0;    // bytes of buffer_ known to hold no 0x1A
+  std::size_t scanned = 0;   // bytes of buffer_ known to hold no 0x1A
   std::size_t read = first;  // bytes of the memo in buffer_
   for (;;) {
     const auto* const data = buffer_.data();
@@ -130,8 +130,8 @@ std::span<const std::uint8_t> MemoFile::ReadDBase(std::uint64_t block, const Mem
 std::span<const std::uint8_t> MemoFile::ReadFoxPro(std::uint64_t block, const MemoRequest& request) const {
   const std::uint64_t size = bytes_.Size();  // bytes of the file when it was opened
   if (size < kFoxProBlockSizeOffset + 2) {
-    throw DbfError::MemoDamaged(
-        path_, "el archivo sólo tiene " + std::to_string(size) + " bytes y no le cabe la cabecera");
+    throw DbfError::MemoDamaged(path_,
+                                "el archivo sólo tiene " + std::to_string(size) + " bytes y no le cabe la cabecera");
   }
   const unsigned blockSize = HeaderWord(kFoxProBlockSizeOffset, true);  // bytes
   if (blockSize == 0) {
@@ -145,8 +145,8 @@ std::span<const std::uint8_t> MemoFile::ReadFoxPro(std::uint64_t block, const Me
   if (length > size - start - kBlockHeader) {
     throw DbfError::MemoDamaged(path_,
                                 "el memo del bloque " + std::to_string(block) + " anuncia " + std::to_string(length) +
-                                    " bytes, pero el archivo sólo tiene " + std::to_string(size - start - kBlockHeader) +
-                                    " a partir de él",
+                                    " bytes, pero el archivo sólo tiene " +
+                                    std::to_string(size - start - kBlockHeader) + " a partir de él",
                                 start);
   }
   ReadInto(start + kBlockHeader, 0, length);

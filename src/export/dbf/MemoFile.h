@@ -64,7 +64,7 @@ class MemoFile {
   // The last memo read: records often share one, and a large one is then read once.
   mutable std::vector<std::uint8_t> buffer_;
   mutable std::optional<std::uint64_t> bufferBlock_;  // the block buffer_ holds, if any
-  mutable std::span<const std::uint8_t> memo_;         // that memo's bytes in buffer_
+  mutable std::span<const std::uint8_t> memo_;        // that memo's bytes in buffer_
 };
 
 }  // namespace dbf

@@ -35,8 +35,8 @@ class ArchivePaths {
   std::optional<std::string> ResolvePath(const std::string& path) const;
 
   std::vector<std::string> names_;
-  std::unordered_map<std::string, std::size_t> exact_;     // name -> first index
-  std::unordered_map<std::string, std::size_t> lowered_;   // lowered name -> first index
+  std::unordered_map<std::string, std::size_t> exact_;    // name -> first index
+  std::unordered_map<std::string, std::size_t> lowered_;  // lowered name -> first index
 };
 
 }  // namespace hhctrl

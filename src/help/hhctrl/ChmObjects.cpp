@@ -10,9 +10,7 @@ namespace hhctrl {
 
 namespace {
 
-std::uint16_t Word(Bytes data, std::size_t at) {
-  return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
-}
+std::uint16_t Word(Bytes data, std::size_t at) { return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8); }
 
 std::uint32_t Dword(Bytes data, std::size_t at) {
   return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
@@ -46,14 +44,23 @@ SystemInfo ParseSystem(Bytes data) {
     const Bytes record = data.subspan(at, length);
     at += length;
     switch (code) {
-      case 0: info.contentsFile = CString(record); break;
-      case 1: info.indexFile = CString(record); break;
-      case 2: info.defaultTopic = CString(record); break;
-      case 3: title = record; break;
+      case 0:
+        info.contentsFile = CString(record);
+        break;
+      case 1:
+        info.indexFile = CString(record);
+        break;
+      case 2:
+        info.defaultTopic = CString(record);
+        break;
+      case 3:
+        title = record;
+        break;
       case 4:
         if (record.size() >= 4) info.lcid = Dword(record, 0);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   if (info.lcid) info.codePage = CodePageOfLcid(*info.lcid);

@@ -18,12 +18,12 @@ using Bytes = std::span<const std::uint8_t>;
 
 struct SystemInfo {
   std::uint32_t version = 0;
-  std::string contentsFile;  // record 0
-  std::string indexFile;     // record 1
-  std::string defaultTopic;  // record 2
-  std::string title;         // record 3, UTF-8
+  std::string contentsFile;           // record 0
+  std::string indexFile;              // record 1
+  std::string defaultTopic;           // record 2
+  std::string title;                  // record 3, UTF-8
   std::optional<std::uint32_t> lcid;  // record 4, first field
-  unsigned codePage = 1252;  // the Windows code page of the lcid: the file's texts are in it
+  unsigned codePage = 1252;           // the Windows code page of the lcid: the file's texts are in it
 };
 
 // Reads #SYSTEM: a DWORD version, then records {WORD code, WORD length, data}. Stops at the

@@ -19,7 +19,9 @@ namespace hhctrl {
 
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // A byte-order mark says how the page is written, whatever its charset tag says.
 std::optional<QString> AfterByteOrderMark(const std::string& bytes) {
@@ -207,9 +209,9 @@ QString RulesForPage(const QString& css, const QSet<QString>& names) {
 
 // The page with each of its own <style> sheets cut to the rules that can apply to it.
 QString WithPageRules(const QString& page, const QSet<QString>& names) {
-  static const QRegularExpression style(QStringLiteral("(<style\\b[^>]*>)(.*?)(</style\\s*>)"),
-                                        QRegularExpression::CaseInsensitiveOption |
-                                            QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression style(
+      QStringLiteral("(<style\\b[^>]*>)(.*?)(</style\\s*>)"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   if (!page.contains(QLatin1String("<style"), Qt::CaseInsensitive)) return page;
   QString result;
   qsizetype at = 0;

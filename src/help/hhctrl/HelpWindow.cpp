@@ -13,12 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -34,6 +33,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -46,7 +46,9 @@ namespace hhctrl {
 
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Slots run from the event loop, which no exception may cross. The function takes the
 // signal's arguments, or none.
@@ -191,11 +193,12 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
   indexLayout->addWidget(showButton, 0, Qt::AlignRight);
   connect(keyword_, &QLineEdit::textEdited, this, Guarded([this](const QString& text) { SelectIndexMatch(text); }));
   connect(keyword_, &QLineEdit::returnPressed, this, Guarded([this] { OpenIndexEntry(indexList_->currentItem()); }));
-  connect(indexList_, &QListWidget::itemActivated, this, Guarded([this](QListWidgetItem* item) { OpenIndexEntry(item); }));
-  connect(indexList_, &QListWidget::itemClicked, this, Guarded([this](QListWidgetItem* item) {
-            keyword_->setText(item->text().trimmed());
-          }));
-  connect(showButton, &QPushButton::clicked, this, Guarded([this](bool) { OpenIndexEntry(indexList_->currentItem()); }));
+  connect(indexList_, &QListWidget::itemActivated, this,
+          Guarded([this](QListWidgetItem* item) { OpenIndexEntry(item); }));
+  connect(indexList_, &QListWidget::itemClicked, this,
+          Guarded([this](QListWidgetItem* item) { keyword_->setText(item->text().trimmed()); }));
+  connect(showButton, &QPushButton::clicked, this,
+          Guarded([this](bool) { OpenIndexEntry(indexList_->currentItem()); }));
 
   auto* searchPage = new QWidget;
   auto* searchLayout = new QVBoxLayout(searchPage);
@@ -224,8 +227,10 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
   });
   connect(searchText_, &QLineEdit::returnPressed, this, runSearch);
   connect(searchButton, &QPushButton::clicked, this, runSearch);
-  connect(searchResults_, &QListWidget::itemActivated, this, Guarded([this](QListWidgetItem* item) { OpenSearchResult(item); }));
-  connect(searchShow, &QPushButton::clicked, this, Guarded([this](bool) { OpenSearchResult(searchResults_->currentItem()); }));
+  connect(searchResults_, &QListWidget::itemActivated, this,
+          Guarded([this](QListWidgetItem* item) { OpenSearchResult(item); }));
+  connect(searchShow, &QPushButton::clicked, this,
+          Guarded([this](bool) { OpenSearchResult(searchResults_->currentItem()); }));
 
   tabs_ = new QTabWidget;
   tabs_->setDocumentMode(true);
@@ -270,16 +275,16 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
             browser_->setTextCursor(cursor);
             FindInPage(false);
           }));
-  connect(findText_, &QLineEdit::returnPressed, this, Guarded([this] {
-            FindInPage(QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
-          }));
+  connect(findText_, &QLineEdit::returnPressed, this,
+          Guarded([this] { FindInPage(QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)); }));
   connect(next, &QToolButton::clicked, this, Guarded([this](bool) { FindInPage(false); }));
   connect(previous, &QToolButton::clicked, this, Guarded([this](bool) { FindInPage(true); }));
   connect(closeFind, &QToolButton::clicked, this, Guarded([this](bool) {
             findBar_->hide();
             browser_->setFocus();
           }));
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), findBar_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  auto* escape =
+      new QShortcut(QKeySequence(Qt::Key_Escape), findBar_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
   connect(escape, &QShortcut::activated, this, Guarded([this] {
             findBar_->hide();
             browser_->setFocus();
@@ -369,7 +374,8 @@ bool HelpWindow::EnsureOpen() {
     } else if (error == ChmArchive::OpenError::Unreadable) {
       ShowMessage(QStringLiteral("No se puede leer el archivo de ayuda %1.").arg(path_));
     } else {
-      ShowMessage(QStringLiteral("El archivo de ayuda %1 está dañado o no es un archivo de ayuda compilada.").arg(path_));
+      ShowMessage(
+          QStringLiteral("El archivo de ayuda %1 está dañado o no es un archivo de ayuda compilada.").arg(path_));
     }
     return false;
   }
@@ -518,7 +524,9 @@ void HelpWindow::HighlightSearchWords() {
     const auto isWordCharacter = [](QChar c) { return c.isLetterOrNumber() || c.isMark(); };
     bool first = true;
     for (qsizetype at = 0; at < text.size(); ++at) {
-      if (!isWordCharacter(text[at]) || (at > 0 && isWordCharacter(text[at - 1]) && text[at].script() != QChar::Script_Han)) continue;
+      if (!isWordCharacter(text[at]) ||
+          (at > 0 && isWordCharacter(text[at - 1]) && text[at].script() != QChar::Script_Han))
+        continue;
       for (const QString& word : std::as_const(searchWords_)) {
         if (!QStringView(text).mid(at).startsWith(word)) continue;
         qsizetype end = at + word.size();
@@ -579,8 +587,9 @@ void HelpWindow::ApplyZoom() {
       if (!fragment.isValid()) continue;
       QTextCharFormat format = fragment.charFormat();
       if (format.hasProperty(QTextFormat::FontPixelSize)) {
-        format.setProperty(QTextFormat::FontPixelSize,
-                           std::max(1, static_cast<int>(format.intProperty(QTextFormat::FontPixelSize) * factor + 0.5)));
+        format.setProperty(
+            QTextFormat::FontPixelSize,
+            std::max(1, static_cast<int>(format.intProperty(QTextFormat::FontPixelSize) * factor + 0.5)));
       } else {
         // The size the text is drawn at: a heading's own size ("font-size" in its style sheet
         // notwithstanding) or the page's, then that size scaled, fixed.
@@ -626,7 +635,8 @@ void HelpWindow::FindInPage(bool backward) {
   cursor.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
   browser_->setTextCursor(cursor);
   if (browser_->find(wanted, flags)) {
-    findStatus_->setText(backward ? QStringLiteral("Desde el final de la página") : QStringLiteral("Desde el principio de la página"));
+    findStatus_->setText(backward ? QStringLiteral("Desde el final de la página")
+                                  : QStringLiteral("Desde el principio de la página"));
     return;
   }
   browser_->setTextCursor(kept);
@@ -683,8 +693,7 @@ void HelpWindow::ShowContext(std::uint32_t context) {
       return;
     }
   }
-  ShowMessage(
-      QStringLiteral("El contexto de ayuda %1 no está asignado a ningún tema en %2.").arg(context).arg(path_));
+  ShowMessage(QStringLiteral("El contexto de ayuda %1 no está asignado a ningún tema en %2.").arg(context).arg(path_));
 }
 
 void HelpWindow::ShowArchivePath(const std::string& archivePath, const QString& fragment) {
@@ -765,11 +774,11 @@ bool HelpWindow::LookUpKeyword(const QString& keyword) {
     if (index_[position].topics.size() > 1) {
       // The choice, as "Mostrar" offers it, once the window is up where the menu goes.
       QTimer::singleShot(0, this, Guarded([this, position] {
-        if (position < index_.size() && isVisible()) {
-          QListWidgetItem* current = indexList_->currentItem();
-          if (current != nullptr) OfferTopics(index_[position].topics, current);
-        }
-      }));
+                           if (position < index_.size() && isVisible()) {
+                             QListWidgetItem* current = indexList_->currentItem();
+                             if (current != nullptr) OfferTopics(index_[position].topics, current);
+                           }
+                         }));
       return false;
     }
     OpenLocal(index_[position].topics.front().local);

@@ -81,8 +81,8 @@ hhctrl::WindowHandle Run(const char* file, unsigned command, std::uintptr_t data
     DeleteAllWindows();
     return 0;
   }
-  if (command != hhctrl::HH_DISPLAY_TOPIC && command != hhctrl::HH_DISPLAY_TOC &&
-      command != hhctrl::HH_DISPLAY_INDEX && command != hhctrl::HH_HELP_CONTEXT) {
+  if (command != hhctrl::HH_DISPLAY_TOPIC && command != hhctrl::HH_DISPLAY_TOC && command != hhctrl::HH_DISPLAY_INDEX &&
+      command != hhctrl::HH_HELP_CONTEXT) {
     return 0;
   }
   if (file == nullptr || *file == '\0') return 0;

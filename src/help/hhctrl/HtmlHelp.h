@@ -8,18 +8,17 @@
 namespace hhctrl {
 
 // The commands the display serves.
-inline constexpr unsigned HH_DISPLAY_TOPIC = 0;   // file "F::/topic"; data 0
-inline constexpr unsigned HH_DISPLAY_TOC = 1;     // file F; data 0
-inline constexpr unsigned HH_DISPLAY_INDEX = 2;   // file F; data: address of the keyword (NUL-terminated)
-inline constexpr unsigned HH_HELP_CONTEXT = 15;   // file F; data: the context number
-inline constexpr unsigned HH_CLOSE_ALL = 18;      // no window, no file; data 0
+inline constexpr unsigned HH_DISPLAY_TOPIC = 0;  // file "F::/topic"; data 0
+inline constexpr unsigned HH_DISPLAY_TOC = 1;    // file F; data 0
+inline constexpr unsigned HH_DISPLAY_INDEX = 2;  // file F; data: address of the keyword (NUL-terminated)
+inline constexpr unsigned HH_HELP_CONTEXT = 15;  // file F; data: the context number
+inline constexpr unsigned HH_CLOSE_ALL = 18;     // no window, no file; data 0
 
 // A window handle: the native id of a window, 0 for none.
 using WindowHandle = std::uintptr_t;
 
 // HtmlHelpA(caller window, file or null, command, data) -> the help window's handle, or 0.
-using HtmlHelpFunction = WindowHandle (*)(WindowHandle caller, const char* file, unsigned command,
-                                          std::uintptr_t data);
+using HtmlHelpFunction = WindowHandle (*)(WindowHandle caller, const char* file, unsigned command, std::uintptr_t data);
 
 // The name under which the library exports it.
 inline constexpr char kEntryName[] = "HtmlHelpA";

@@ -21,7 +21,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 struct Tag {
-  std::string name;  // lower case; "/ul" for an end tag
+  std::string name;                                                  // lower case; "/ul" for an end tag
   std::vector<std::pair<std::string, std::string_view>> attributes;  // lower-case name, raw value
 
   std::optional<std::string_view> Attribute(std::string_view wanted) const {
@@ -103,9 +103,9 @@ std::vector<SitemapEntry> ParseSitemap(std::string_view bytes, unsigned codePage
   const std::string_view view(text);
   std::vector<SitemapEntry> entries;
   int openLists = 0;
-  std::optional<SitemapEntry> current;         // inside <OBJECT type="text/sitemap">
-  std::optional<std::string> pendingTitle;     // a Name after the first, waiting for its Local
-  bool keyword = false;                        // the entry's name came from a Keyword
+  std::optional<SitemapEntry> current;      // inside <OBJECT type="text/sitemap">
+  std::optional<std::string> pendingTitle;  // a Name after the first, waiting for its Local
+  bool keyword = false;                     // the entry's name came from a Keyword
   const auto finish = [&] {
     if (current && (!current->name.empty() || !current->topics.empty())) entries.push_back(std::move(*current));
     current.reset();

@@ -30,32 +30,32 @@ struct NamedEntity {
 // The names HTML 4 gives to Latin-1 and to the punctuation help pages use; sorted by name
 // (byte order) for the binary search.
 constexpr NamedEntity kEntities[] = {
-    {"AElig", 0xC6},  {"Aacute", 0xC1}, {"Acirc", 0xC2},  {"Agrave", 0xC0}, {"Aring", 0xC5},
-    {"Atilde", 0xC3}, {"Auml", 0xC4},   {"Ccedil", 0xC7}, {"Dagger", 0x2021}, {"ETH", 0xD0},
-    {"Eacute", 0xC9}, {"Ecirc", 0xCA},  {"Egrave", 0xC8}, {"Euml", 0xCB},   {"Iacute", 0xCD},
-    {"Icirc", 0xCE},  {"Igrave", 0xCC}, {"Iuml", 0xCF},   {"Ntilde", 0xD1}, {"OElig", 0x152},
-    {"Oacute", 0xD3}, {"Ocirc", 0xD4},  {"Ograve", 0xD2}, {"Oslash", 0xD8}, {"Otilde", 0xD5},
-    {"Ouml", 0xD6},   {"Scaron", 0x160}, {"THORN", 0xDE}, {"Uacute", 0xDA}, {"Ucirc", 0xDB},
-    {"Ugrave", 0xD9}, {"Uuml", 0xDC},   {"Yacute", 0xDD}, {"Yuml", 0x178},  {"aacute", 0xE1},
-    {"acirc", 0xE2},  {"acute", 0xB4},  {"aelig", 0xE6},  {"agrave", 0xE0}, {"amp", 0x26},
-    {"apos", 0x27},   {"aring", 0xE5},  {"atilde", 0xE3}, {"auml", 0xE4},   {"bdquo", 0x201E},
-    {"brvbar", 0xA6}, {"bull", 0x2022}, {"ccedil", 0xE7}, {"cedil", 0xB8},  {"cent", 0xA2},
-    {"circ", 0x2C6},  {"copy", 0xA9},   {"curren", 0xA4}, {"dagger", 0x2020}, {"deg", 0xB0},
-    {"divide", 0xF7}, {"eacute", 0xE9}, {"ecirc", 0xEA},  {"egrave", 0xE8}, {"emsp", 0x2003},
-    {"ensp", 0x2002}, {"eth", 0xF0},    {"euml", 0xEB},   {"euro", 0x20AC}, {"fnof", 0x192},
-    {"frac12", 0xBD}, {"frac14", 0xBC}, {"frac34", 0xBE}, {"gt", 0x3E},     {"hellip", 0x2026},
-    {"iacute", 0xED}, {"icirc", 0xEE},  {"iexcl", 0xA1},  {"igrave", 0xEC}, {"iquest", 0xBF},
-    {"iuml", 0xEF},   {"laquo", 0xAB},  {"ldquo", 0x201C}, {"lsaquo", 0x2039}, {"lsquo", 0x2018},
-    {"lt", 0x3C},     {"macr", 0xAF},   {"mdash", 0x2014}, {"micro", 0xB5}, {"middot", 0xB7},
-    {"nbsp", 0xA0},   {"ndash", 0x2013}, {"not", 0xAC},   {"ntilde", 0xF1}, {"oacute", 0xF3},
-    {"ocirc", 0xF4},  {"oelig", 0x153}, {"ograve", 0xF2}, {"ordf", 0xAA},   {"ordm", 0xBA},
-    {"oslash", 0xF8}, {"otilde", 0xF5}, {"ouml", 0xF6},   {"para", 0xB6},   {"permil", 0x2030},
-    {"plusmn", 0xB1}, {"pound", 0xA3},  {"quot", 0x22},   {"raquo", 0xBB},  {"rdquo", 0x201D},
-    {"reg", 0xAE},    {"rsaquo", 0x203A}, {"rsquo", 0x2019}, {"sbquo", 0x201A}, {"scaron", 0x161},
-    {"sect", 0xA7},   {"shy", 0xAD},    {"sup1", 0xB9},   {"sup2", 0xB2},   {"sup3", 0xB3},
-    {"szlig", 0xDF},  {"thinsp", 0x2009}, {"thorn", 0xFE}, {"tilde", 0x2DC}, {"times", 0xD7},
-    {"trade", 0x2122}, {"uacute", 0xFA}, {"ucirc", 0xFB}, {"ugrave", 0xF9}, {"uml", 0xA8},
-    {"uuml", 0xFC},   {"yacute", 0xFD}, {"yen", 0xA5},    {"yuml", 0xFF},
+    {"AElig", 0xC6},   {"Aacute", 0xC1},   {"Acirc", 0xC2},   {"Agrave", 0xC0},   {"Aring", 0xC5},
+    {"Atilde", 0xC3},  {"Auml", 0xC4},     {"Ccedil", 0xC7},  {"Dagger", 0x2021}, {"ETH", 0xD0},
+    {"Eacute", 0xC9},  {"Ecirc", 0xCA},    {"Egrave", 0xC8},  {"Euml", 0xCB},     {"Iacute", 0xCD},
+    {"Icirc", 0xCE},   {"Igrave", 0xCC},   {"Iuml", 0xCF},    {"Ntilde", 0xD1},   {"OElig", 0x152},
+    {"Oacute", 0xD3},  {"Ocirc", 0xD4},    {"Ograve", 0xD2},  {"Oslash", 0xD8},   {"Otilde", 0xD5},
+    {"Ouml", 0xD6},    {"Scaron", 0x160},  {"THORN", 0xDE},   {"Uacute", 0xDA},   {"Ucirc", 0xDB},
+    {"Ugrave", 0xD9},  {"Uuml", 0xDC},     {"Yacute", 0xDD},  {"Yuml", 0x178},    {"aacute", 0xE1},
+    {"acirc", 0xE2},   {"acute", 0xB4},    {"aelig", 0xE6},   {"agrave", 0xE0},   {"amp", 0x26},
+    {"apos", 0x27},    {"aring", 0xE5},    {"atilde", 0xE3},  {"auml", 0xE4},     {"bdquo", 0x201E},
+    {"brvbar", 0xA6},  {"bull", 0x2022},   {"ccedil", 0xE7},  {"cedil", 0xB8},    {"cent", 0xA2},
+    {"circ", 0x2C6},   {"copy", 0xA9},     {"curren", 0xA4},  {"dagger", 0x2020}, {"deg", 0xB0},
+    {"divide", 0xF7},  {"eacute", 0xE9},   {"ecirc", 0xEA},   {"egrave", 0xE8},   {"emsp", 0x2003},
+    {"ensp", 0x2002},  {"eth", 0xF0},      {"euml", 0xEB},    {"euro", 0x20AC},   {"fnof", 0x192},
+    {"frac12", 0xBD},  {"frac14", 0xBC},   {"frac34", 0xBE},  {"gt", 0x3E},       {"hellip", 0x2026},
+    {"iacute", 0xED},  {"icirc", 0xEE},    {"iexcl", 0xA1},   {"igrave", 0xEC},   {"iquest", 0xBF},
+    {"iuml", 0xEF},    {"laquo", 0xAB},    {"ldquo", 0x201C}, {"lsaquo", 0x2039}, {"lsquo", 0x2018},
+    {"lt", 0x3C},      {"macr", 0xAF},     {"mdash", 0x2014}, {"micro", 0xB5},    {"middot", 0xB7},
+    {"nbsp", 0xA0},    {"ndash", 0x2013},  {"not", 0xAC},     {"ntilde", 0xF1},   {"oacute", 0xF3},
+    {"ocirc", 0xF4},   {"oelig", 0x153},   {"ograve", 0xF2},  {"ordf", 0xAA},     {"ordm", 0xBA},
+    {"oslash", 0xF8},  {"otilde", 0xF5},   {"ouml", 0xF6},    {"para", 0xB6},     {"permil", 0x2030},
+    {"plusmn", 0xB1},  {"pound", 0xA3},    {"quot", 0x22},    {"raquo", 0xBB},    {"rdquo", 0x201D},
+    {"reg", 0xAE},     {"rsaquo", 0x203A}, {"rsquo", 0x2019}, {"sbquo", 0x201A},  {"scaron", 0x161},
+    {"sect", 0xA7},    {"shy", 0xAD},      {"sup1", 0xB9},    {"sup2", 0xB2},     {"sup3", 0xB3},
+    {"szlig", 0xDF},   {"thinsp", 0x2009}, {"thorn", 0xFE},   {"tilde", 0x2DC},   {"times", 0xD7},
+    {"trade", 0x2122}, {"uacute", 0xFA},   {"ucirc", 0xFB},   {"ugrave", 0xF9},   {"uml", 0xA8},
+    {"uuml", 0xFC},    {"yacute", 0xFD},   {"yen", 0xA5},     {"yuml", 0xFF},
 };
 
 // The length of the well-formed UTF-8 sequence at the start of the bytes, 0 when there is none.
@@ -86,9 +86,7 @@ std::size_t Utf8SequenceLength(std::string_view bytes) {
   return length;
 }
 
-char32_t Cp1252CodePoint(unsigned char byte) {
-  return byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte;
-}
+char32_t Cp1252CodePoint(unsigned char byte) { return byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte; }
 
 // The number a reference gives, before browsers' reading of it: the named character, or the
 // number written; 0 when it is no reference. `body` is what stands between the ampersand and
@@ -127,25 +125,38 @@ char32_t ReferencedCodePoint(std::string_view body) {
   return static_cast<char32_t>(value);
 }
 
-
 // The name the system's converters (iconv) know a Windows code page by; null for 1252, which
 // our own table reads, and for code pages we do not read.
 const char* ConverterName(unsigned codePage) {
   switch (codePage) {
-    case 874: return "CP874";
-    case 932: return "CP932";
-    case 936: return "CP936";
-    case 949: return "CP949";
-    case 950: return "CP950";
-    case 1250: return "CP1250";
-    case 1251: return "CP1251";
-    case 1253: return "CP1253";
-    case 1254: return "CP1254";
-    case 1255: return "CP1255";
-    case 1256: return "CP1256";
-    case 1257: return "CP1257";
-    case 1258: return "CP1258";
-    default: return nullptr;
+    case 874:
+      return "CP874";
+    case 932:
+      return "CP932";
+    case 936:
+      return "CP936";
+    case 949:
+      return "CP949";
+    case 950:
+      return "CP950";
+    case 1250:
+      return "CP1250";
+    case 1251:
+      return "CP1251";
+    case 1253:
+      return "CP1253";
+    case 1254:
+      return "CP1254";
+    case 1255:
+      return "CP1255";
+    case 1256:
+      return "CP1256";
+    case 1257:
+      return "CP1257";
+    case 1258:
+      return "CP1258";
+    default:
+      return nullptr;
   }
 }
 
@@ -308,7 +319,8 @@ std::string DeclaredCharset(std::string_view html) {
   const std::string head = educa::AsciiLowered(html.substr(0, 4096));
   for (std::size_t meta = head.find("<meta"); meta != std::string::npos; meta = head.find("<meta", meta + 5)) {
     const std::size_t end = head.find('>', meta);
-    const std::string_view tag = std::string_view(head).substr(meta, end == std::string::npos ? head.size() - meta : end - meta);
+    const std::string_view tag =
+        std::string_view(head).substr(meta, end == std::string::npos ? head.size() - meta : end - meta);
     const std::size_t charset = tag.find("charset");
     if (charset == std::string_view::npos) continue;
     std::size_t i = charset + 7;
@@ -341,28 +353,59 @@ unsigned CodePageOfLcid(std::uint32_t lcid) {
   const std::uint32_t language = lcid & 0x3FF;
   const std::uint32_t sublanguage = (lcid >> 10) & 0x3F;
   switch (language) {
-    case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1B: case 0x1C: case 0x24:
+    case 0x05:
+    case 0x0E:
+    case 0x15:
+    case 0x18:
+    case 0x1B:
+    case 0x1C:
+    case 0x24:
       return 1250;  // Czech, Hungarian, Polish, Romanian, Slovak, Albanian, Slovenian
-    case 0x1A:  // Croatian, Bosnian (Latin) and Serbian (Latin); Serbian and Bosnian in Cyrillic
+    case 0x1A:      // Croatian, Bosnian (Latin) and Serbian (Latin); Serbian and Bosnian in Cyrillic
       return sublanguage == 0x03 || sublanguage == 0x07 || sublanguage == 0x08 ? 1251 : 1250;
-    case 0x02: case 0x19: case 0x22: case 0x23: case 0x2F: case 0x3F: case 0x40: case 0x44: case 0x50:
-    case 0x6D: case 0x85:
+    case 0x02:
+    case 0x19:
+    case 0x22:
+    case 0x23:
+    case 0x2F:
+    case 0x3F:
+    case 0x40:
+    case 0x44:
+    case 0x50:
+    case 0x6D:
+    case 0x85:
       return 1251;  // Bulgarian, Russian, Ukrainian, Belarusian, Macedonian, Kazakh, Kyrgyz, Tatar...
-    case 0x2C: case 0x43:  // Azeri and Uzbek: Latin 1254, Cyrillic 1251
+    case 0x2C:
+    case 0x43:  // Azeri and Uzbek: Latin 1254, Cyrillic 1251
       return sublanguage == 0x02 ? 1251 : 1254;
-    case 0x08: return 1253;                      // Greek
-    case 0x1F: return 1254;                      // Turkish
-    case 0x0D: case 0x3D: return 1255;           // Hebrew, Yiddish
-    case 0x01: case 0x20: case 0x29: case 0x8C:  // Arabic, Urdu, Persian, Dari
+    case 0x08:
+      return 1253;  // Greek
+    case 0x1F:
+      return 1254;  // Turkish
+    case 0x0D:
+    case 0x3D:
+      return 1255;  // Hebrew, Yiddish
+    case 0x01:
+    case 0x20:
+    case 0x29:
+    case 0x8C:  // Arabic, Urdu, Persian, Dari
       return 1256;
-    case 0x25: case 0x26: case 0x27: return 1257;  // Estonian, Latvian, Lithuanian
-    case 0x2A: return 1258;                        // Vietnamese
-    case 0x1E: return 874;                         // Thai
-    case 0x11: return 932;                         // Japanese
-    case 0x12: return 949;                         // Korean
-    case 0x04:  // Chinese: PRC and Singapore simplified, the rest traditional
+    case 0x25:
+    case 0x26:
+    case 0x27:
+      return 1257;  // Estonian, Latvian, Lithuanian
+    case 0x2A:
+      return 1258;  // Vietnamese
+    case 0x1E:
+      return 874;  // Thai
+    case 0x11:
+      return 932;  // Japanese
+    case 0x12:
+      return 949;  // Korean
+    case 0x04:     // Chinese: PRC and Singapore simplified, the rest traditional
       return sublanguage == 0x02 || sublanguage == 0x04 ? 936 : 950;
-    default: return 1252;
+    default:
+      return 1252;
   }
 }
 

@@ -12,7 +12,9 @@ namespace hhctrl {
 
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 bool IsIdeograph(QChar c) {
   const QChar::Script script = c.script();
@@ -23,9 +25,9 @@ bool IsWordCharacter(QChar c) { return c.isLetterOrNumber() || c.isMark(); }
 
 // Elements that sit within a line of text ("/b" for an end tag is read as "b" by the caller).
 bool IsInline(std::string_view name) {
-  static constexpr std::string_view kInline[] = {"a",    "abbr", "b",    "big",  "cite",   "code", "em",
-                                                 "font", "i",    "kbd",  "nobr", "s",      "samp", "small",
-                                                 "span", "strike", "strong", "sub", "sup", "tt",   "u", "var"};
+  static constexpr std::string_view kInline[] = {"a",      "abbr", "b",    "big", "cite", "code",  "em",   "font",
+                                                 "i",      "kbd",  "nobr", "s",   "samp", "small", "span", "strike",
+                                                 "strong", "sub",  "sup",  "tt",  "u",    "var"};
   return std::find(std::begin(kInline), std::end(kInline), name) != std::end(kInline);
 }
 
@@ -97,7 +99,8 @@ QString TextSearch::PlainText(std::string_view html, QString* title) {
       at = EndTag(lowered, name, at);
     } else if (!endTag && name == "title") {
       const std::size_t end = EndTag(lowered, name, at);
-      if (title != nullptr && title->isEmpty()) *title = FromUtf8(DecodeEntities(html.substr(at, end - at))).simplified();
+      if (title != nullptr && title->isEmpty())
+        *title = FromUtf8(DecodeEntities(html.substr(at, end - at))).simplified();
       at = end;
     }
     if (!IsInline(name)) text.push_back(' ');  // a block, a break or a cell parts words

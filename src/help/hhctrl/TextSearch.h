@@ -55,7 +55,7 @@ class TextSearch {
   };
   std::vector<Page> pages_;
   QHash<QString, std::vector<Posting>> postings_;  // folded word -> pages holding it
-  mutable QStringList sortedWords_;                 // the keys, sorted; rebuilt after AddPage
+  mutable QStringList sortedWords_;                // the keys, sorted; rebuilt after AddPage
 };
 
 }  // namespace hhctrl

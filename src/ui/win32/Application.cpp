@@ -29,13 +29,10 @@ Application::~Application() {
 
 Application* App() { return instance; }
 
-bool Application::HelpContext(int context) {
-  return help::GetHelpSystem()->ContextHelp(context, helpFile_);
-}
+bool Application::HelpContext(int context) { return help::GetHelpSystem()->ContextHelp(context, helpFile_); }
 
 bool Application::HelpCommand(HWND window, unsigned command, std::intptr_t data) {
-  return help::GetHelpSystem()->RawHelpCommand(reinterpret_cast<help::WindowHandle>(window),
-                                               helpFile_, command, data);
+  return help::GetHelpSystem()->RawHelpCommand(reinterpret_cast<help::WindowHandle>(window), helpFile_, command, data);
 }
 
 void Application::ShowException(const std::exception& error) {

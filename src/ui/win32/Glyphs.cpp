@@ -16,7 +16,7 @@ namespace ui::win32 {
 
 namespace {
 
-constexpr int kScale = 4;                     // the glyph is drawn this much larger, then averaged
+constexpr int kScale = 4;                    // the glyph is drawn this much larger, then averaged
 constexpr int kLarge = kGlyphSize * kScale;  // the side of the large drawing
 constexpr int kGlyphSpacing = 4;             // between glyph and caption
 
@@ -171,15 +171,14 @@ HBITMAP GlyphBitmap(Glyph glyph, bool enabled) {
   return nullptr;
 }
 
-HWND CreateBitmapButton(HWND parent, int id, std::string_view caption, Glyph glyph, RECT bounds,
-                        HFONT font, bool visible) {
+HWND CreateBitmapButton(HWND parent, int id, std::string_view caption, Glyph glyph, RECT bounds, HFONT font,
+                        bool visible) {
   const std::wstring text = WideFromMessage(caption);
   const DWORD style = WS_CHILD | WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY | (visible ? WS_VISIBLE : 0);
-  HWND button = ::CreateWindowExW(0, L"BUTTON", text.c_str(), style, bounds.left, bounds.top,
-                                  bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                  reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
-                                  nullptr);
+  HWND button =
+      ::CreateWindowExW(0, L"BUTTON", text.c_str(), style, bounds.left, bounds.top, bounds.right - bounds.left,
+                        bounds.bottom - bounds.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                        reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
   if (!button) return nullptr;
   // The glyph goes in the button's user data, which the button class leaves to us.
   ::SetWindowLongPtrW(button, GWLP_USERDATA, static_cast<LONG_PTR>(glyph));
@@ -225,8 +224,8 @@ void DrawBitmapButton(const DRAWITEMSTRUCT& item) {
     HDC glyphDc = ::CreateCompatibleDC(dc);
     HGDIOBJ oldGlyph = ::SelectObject(glyphDc, glyphBitmap);
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ::AlphaBlend(dc, left, (height - kGlyphSize) / 2 + shift, kGlyphSize, kGlyphSize, glyphDc, 0, 0,
-                 kGlyphSize, kGlyphSize, blend);
+    ::AlphaBlend(dc, left, (height - kGlyphSize) / 2 + shift, kGlyphSize, kGlyphSize, glyphDc, 0, 0, kGlyphSize,
+                 kGlyphSize, blend);
     ::SelectObject(glyphDc, oldGlyph);
     ::DeleteDC(glyphDc);
   }

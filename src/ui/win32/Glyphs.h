@@ -21,8 +21,8 @@ inline constexpr int kGlyphSize = 16;
 // A push button (class BUTTON, owner-drawn) with `caption`, which WM_GETTEXT reads and whose
 // "&" marks the mnemonic, and `glyph` left of it. It reports its focus to its parent
 // (BS_NOTIFY) and is reached by Tab.
-HWND CreateBitmapButton(HWND parent, int id, std::string_view caption, Glyph glyph, RECT bounds,
-                        HFONT font, bool visible);
+HWND CreateBitmapButton(HWND parent, int id, std::string_view caption, Glyph glyph, RECT bounds, HFONT font,
+                        bool visible);
 
 // Draws a button made by CreateBitmapButton, for its parent's WM_DRAWITEM: the raised face
 // (sunken while pressed), a dark frame and the focus rectangle while it holds the focus, then

@@ -69,9 +69,7 @@ bool Render(PanelState& state, int width, int height) {
   return true;
 }
 
-PanelState* State(HWND panel) {
-  return reinterpret_cast<PanelState*>(::GetWindowLongPtrW(panel, GWLP_USERDATA));
-}
+PanelState* State(HWND panel) { return reinterpret_cast<PanelState*>(::GetWindowLongPtrW(panel, GWLP_USERDATA)); }
 
 // The buffer for the panel's present size, made anew when the size changed.
 PanelState* Buffered(HWND panel) {
@@ -89,8 +87,8 @@ void PaintBuffer(HWND panel, HDC dc, const RECT& area) {
   if (!state) return;
   HDC memory = ::CreateCompatibleDC(dc);
   HGDIOBJ old = ::SelectObject(memory, state->buffer);
-  ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory,
-           area.left, area.top, SRCCOPY);
+  ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left, area.top,
+           SRCCOPY);
   ::SelectObject(memory, old);
   ::DeleteDC(memory);
 }
@@ -187,9 +185,9 @@ void RegisterGradientPanelClass(HINSTANCE instance) {
 
 HWND CreateGradientPanel(HWND parent, int id, const layout::PanelSettings& settings, RECT bounds) {
   const DWORD style = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (settings.visible ? WS_VISIBLE : 0);
-  return ::CreateWindowExW(WS_EX_CONTROLPARENT, kGradientPanelClass, L"", style, bounds.left,
-                           bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
-                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+  return ::CreateWindowExW(WS_EX_CONTROLPARENT, kGradientPanelClass, L"", style, bounds.left, bounds.top,
+                           bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                            reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
                            const_cast<layout::PanelSettings*>(&settings));
 }

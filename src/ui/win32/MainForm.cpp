@@ -40,9 +40,9 @@ HINSTANCE ThisModule() { return ::GetModuleHandleW(nullptr); }
 
 HFONT MakeFont(const layout::FontSettings& font) {
   const std::wstring face = win32::WideFromMessage(font.face);
-  return ::CreateFontW(-font.characterHeight, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE,
-                       FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face.c_str());
+  return ::CreateFontW(-font.characterHeight, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, face.c_str());
 }
 
 // The size of `text` in `font` on the screen, as a label sized to its text takes it.
@@ -99,9 +99,9 @@ int MeasureTextHeight(HFONT font) {
 HWND CreateLabel(HWND parent, int id, const char* caption, RECT bounds, HFONT font, bool wordWrap) {
   const std::wstring text = win32::WideFromMessage(caption);
   const DWORD style = WS_CHILD | WS_VISIBLE | (wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
-  HWND label = ::CreateWindowExW(0, L"STATIC", text.c_str(), style, bounds.left, bounds.top,
-                                 bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ThisModule(), nullptr);
+  HWND label = ::CreateWindowExW(0, L"STATIC", text.c_str(), style, bounds.left, bounds.top, bounds.right - bounds.left,
+                                 bounds.bottom - bounds.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 ThisModule(), nullptr);
   if (label) ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return label;
 }
@@ -117,9 +117,7 @@ void StackInOrder(std::initializer_list<HWND> windows) {
   }
 }
 
-COLORREF ColourRef(layout::Rgb rgb) {
-  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
+COLORREF ColourRef(layout::Rgb rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 // The arrow again when the scope ends, whichever way it ends.
 class WaitCursor {
@@ -142,10 +140,16 @@ TMForm::TMForm() {
   versionFont_ = MakeFont(layout::kVersionFont);
   textHeight_ = MeasureTextHeight(windowFont_);
 
-  OpenDialogXML = {layout::kOpenDialogTitle, layout::kXmlFilterDescription, layout::kXmlFilterPattern,
-                   layout::kXmlDefaultExtension, {}};
-  SaveDialogXML = {layout::kSaveDialogTitle, layout::kXmlFilterDescription, layout::kXmlFilterPattern,
-                   layout::kXmlDefaultExtension, {}};
+  OpenDialogXML = {layout::kOpenDialogTitle,
+                   layout::kXmlFilterDescription,
+                   layout::kXmlFilterPattern,
+                   layout::kXmlDefaultExtension,
+                   {}};
+  SaveDialogXML = {layout::kSaveDialogTitle,
+                   layout::kXmlFilterDescription,
+                   layout::kXmlFilterPattern,
+                   layout::kXmlDefaultExtension,
+                   {}};
 
   App()->Guard([this] { FormCreate(); });
 }
@@ -223,8 +227,7 @@ bool TMForm::AskOutputFile() {
   filter += SaveDialogXML.filterPattern;
   filter.push_back('\0');  // and the string's own terminator ends the list
   std::vector<char> file(32768, '\0');
-  std::copy_n(SaveDialogXML.fileName.begin(), std::min(SaveDialogXML.fileName.size(), file.size() - 1),
-              file.begin());
+  std::copy_n(SaveDialogXML.fileName.begin(), std::min(SaveDialogXML.fileName.size(), file.size() - 1), file.begin());
 
   const win32::ModalScope modal;
   OPENFILENAMEA dialog{};
@@ -304,8 +307,8 @@ void TMForm::CreateHandle() {
   }
   const SIZE size = FramedSize();
   const std::wstring caption = win32::WideFromMessage(layout::kCaption);
-  ::CreateWindowExW(exStyle, kFormClass, caption.c_str(), style, 0, 0, size.cx, size.cy, parent,
-                    nullptr, ThisModule(), this);
+  ::CreateWindowExW(exStyle, kFormClass, caption.c_str(), style, 0, 0, size.cx, size.cy, parent, nullptr, ThisModule(),
+                    this);
   if (!handle_) throw std::runtime_error("No se puede crear la ventana principal");
   ::SetWindowContextHelpId(handle_, layout::kHelpContext);
   CreateComponents();
@@ -329,10 +332,9 @@ void TMForm::CreateComponents() {
     ::SetWindowContextHelpId(window, layout::kHelpContext);
     return window;
   };
-  const auto button = [&](HWND owner, int id, const char* caption, win32::Glyph glyph,
-                          const layout::Bounds& b) {
-    HWND window = win32::CreateBitmapButton(owner, id, caption, glyph,
-                                            Bounds(b.left, b.top, b.width, b.height), windowFont_, true);
+  const auto button = [&](HWND owner, int id, const char* caption, win32::Glyph glyph, const layout::Bounds& b) {
+    HWND window = win32::CreateBitmapButton(owner, id, caption, glyph, Bounds(b.left, b.top, b.width, b.height),
+                                            windowFont_, true);
     ::SetWindowContextHelpId(window, layout::kHelpContext);
     return window;
   };
@@ -341,10 +343,8 @@ void TMForm::CreateComponents() {
   Draw3D1 = panel(kDraw3D1Id, layout::kDraw3D1);
   // Left band for the reverse direction, never shown.
   Draw3D2 = panel(kDraw3D2Id, layout::kDraw3D2);
-  BExportar = button(Draw3D2, kBExportarId, layout::kAcceptCaption, win32::Glyph::CheckMark,
-                     layout::kBExportarBounds);
-  BClose = button(Draw3D1, kBCloseId, layout::kBCloseCaption, win32::Glyph::OpenDoor,
-                  layout::kBCloseBounds);
+  BExportar = button(Draw3D2, kBExportarId, layout::kAcceptCaption, win32::Glyph::CheckMark, layout::kBExportarBounds);
+  BClose = button(Draw3D1, kBCloseId, layout::kBCloseCaption, win32::Glyph::OpenDoor, layout::kBCloseBounds);
   const layout::Bounds& l3 = layout::kLabel3Bounds;
   Label3 = CreateLabel(Draw3D2, kLabel3Id, layout::kLabel3Caption, Bounds(l3.left, l3.top, l3.width, l3.height),
                        titleFont_, true);
@@ -353,8 +353,7 @@ void TMForm::CreateComponents() {
   const layout::Bounds& l4 = layout::kLabel4Bounds;
   Label4 = CreateLabel(Draw3D3, kLabel4Id, layout::kLabel4Caption, Bounds(l4.left, l4.top, l4.width, l4.height),
                        titleFont_, true);
-  BImportar = button(Draw3D3, kBImportarId, layout::kAcceptCaption, win32::Glyph::CheckMark,
-                     layout::kBImportarBounds);
+  BImportar = button(Draw3D3, kBImportarId, layout::kAcceptCaption, win32::Glyph::CheckMark, layout::kBImportarBounds);
   // The version label takes the size of its text.
   const SIZE versionSize = TextExtent(versionFont_, layout::kLabel1Caption);
   const int versionLeft = Scaled(layout::kLabel1Left), versionTop = Scaled(layout::kLabel1Top);
@@ -367,8 +366,8 @@ void TMForm::CreateComponents() {
   const RECT help = Bounds(b1.left, b1.top, b1.width, b1.height);
   const std::wstring helpCaption = win32::WideFromMessage(layout::kButton1Caption);
   Button1 = ::CreateWindowExW(0, L"BUTTON", helpCaption.c_str(),
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, help.left,
-                              help.top, help.right - help.left, help.bottom - help.top, Draw3D1,
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, help.left, help.top,
+                              help.right - help.left, help.bottom - help.top, Draw3D1,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButton1Id)), ThisModule(), nullptr);
   ::SendMessageW(Button1, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
   ::SetWindowContextHelpId(Button1, layout::kHelpContext);
@@ -387,8 +386,8 @@ void TMForm::CreateComponents() {
   ::GetWindowRect(Draw3D3, &top);
   if (::IntersectRect(&overlap, &bottom, &top)) {
     HRGN visible = ::CreateRectRgn(0, 0, bottom.right - bottom.left, bottom.bottom - bottom.top);
-    HRGN covered = ::CreateRectRgn(overlap.left - bottom.left, overlap.top - bottom.top,
-                                   overlap.right - bottom.left, overlap.bottom - bottom.top);
+    HRGN covered = ::CreateRectRgn(overlap.left - bottom.left, overlap.top - bottom.top, overlap.right - bottom.left,
+                                   overlap.bottom - bottom.top);
     ::CombineRgn(visible, visible, covered, RGN_DIFF);
     ::DeleteObject(covered);
     ::SetWindowRgn(Draw3D1, visible, FALSE);  // the system owns the region from here
@@ -520,8 +519,7 @@ LRESULT TMForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // Enter presses the focused button, whichever it is.
       HWND focus = ::GetFocus();
       for (HWND button : {BClose, Button1, BImportar}) {
-        if (focus == button && ::IsWindowVisible(button))
-          return MAKELRESULT(::GetDlgCtrlID(button), DC_HASDEFID);
+        if (focus == button && ::IsWindowVisible(button)) return MAKELRESULT(::GetDlgCtrlID(button), DC_HASDEFID);
       }
       return 0;
     }

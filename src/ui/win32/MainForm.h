@@ -4,8 +4,8 @@
 #pragma once
 
 #include "export/ExportRun.h"
-#include "ui/FormState.h"
 #include "platform/Win32.h"
+#include "ui/FormState.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,9 +19,9 @@ namespace ui {
 // the gradient panels "TDraw3D".
 inline constexpr wchar_t kFormClass[] = L"TMForm";
 enum ControlId : int {
-  kDraw3D1Id = 1001,  // bottom panel
-  kDraw3D2Id = 1002,  // left panel, hidden
-  kDraw3D3Id = 1003,  // top panel
+  kDraw3D1Id = 1001,    // bottom panel
+  kDraw3D2Id = 1002,    // left panel, hidden
+  kDraw3D3Id = 1003,    // top panel
   kBImportarId = 1101,  // "Aceptar", on the top panel
   kBCloseId = 1102,     // "&Salir", on the bottom panel
   kButton1Id = 1103,    // "F1 AYUDA", on the bottom panel
@@ -124,7 +124,7 @@ class TMForm {
   HWND host_ = nullptr;       // the host window we live in, once docked
   HWND lastFocus_ = nullptr;  // the control that held the focus last
   bool shown_ = false;
-  bool closing_ = false;      // FormClose has let the window go
+  bool closing_ = false;  // FormClose has let the window go
   int exitCode_ = 0;
 };
 

@@ -15,7 +15,7 @@ namespace {
 std::size_t Utf8SequenceLength(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
-  std::size_t length = 0;  // bytes the lead byte announces
+  std::size_t length = 0;                 // bytes the lead byte announces
   unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
   if (lead < 0x80) return 1;
   if (lead >= 0xC2 && lead <= 0xDF) {

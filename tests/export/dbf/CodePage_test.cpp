@@ -63,22 +63,20 @@ TEST_P(DbfDecodedByte, IsTheCharacterOfItsCodePage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, DbfDecodedByte,
-    ::testing::Values(ByteCase{"Euro1252", 1252, 0x80, "€"}, ByteCase{"Enye1252", 1252, 0xF1, "ñ"},
-                      ByteCase{"Undefined81In1252", 1252, 0x81, "\u0081"},
-                      ByteCase{"Undefined8DIn1252", 1252, 0x8D, "\u008d"},
-                      ByteCase{"Undefined8FIn1252", 1252, 0x8F, "\u008f"},
-                      ByteCase{"Undefined90In1252", 1252, 0x90, "\u0090"},
-                      ByteCase{"Undefined9DIn1252", 1252, 0x9D, "\u009d"}, ByteCase{"Enye850", 850, 0xA4, "ñ"},
-                      ByteCase{"AAcute850", 850, 0xB5, "Á"}, ByteCase{"Enye437", 437, 0xA4, "ñ"},
-                      ByteCase{"BoxDrawing437", 437, 0xC9, "╔"}, ByteCase{"LStroke852", 852, 0x9D, "Ł"},
-                      ByteCase{"LStroke1250", 1250, 0xB3, "ł"}, ByteCase{"CyrillicA1251", 1251, 0xC0, "А"},
-                      ByteCase{"CyrillicA866", 866, 0x80, "А"}, ByteCase{"Alef1255", 1255, 0xE0, "א"},
-                      ByteCase{"Undefined1253KeepsItsValue", 1253, 0xAA, "\u00aa"}, ByteCase{"Thai874", 874, 0xA1, "ก"},
-                      ByteCase{"HolamHaser1255AsOnWindows", 1255, 0xCA, "\u05ba"},
-                      ByteCase{"OhmSignMacRomanAsOnWindows", 10000, 0xBD, "\u2126"},
-                      ByteCase{"AppleLogoMacRomanAsOnWindows", 10000, 0xF0, "\uf8ff"},
-                      ByteCase{"CentSignMacCyrillicAsOnWindows", 10007, 0xA2, "\u00a2"},
-                      ByteCase{"AsciiStaysAscii", 850, 'A', "A"}),
+    ::testing::Values(
+        ByteCase{"Euro1252", 1252, 0x80, "€"}, ByteCase{"Enye1252", 1252, 0xF1, "ñ"},
+        ByteCase{"Undefined81In1252", 1252, 0x81, "\u0081"}, ByteCase{"Undefined8DIn1252", 1252, 0x8D, "\u008d"},
+        ByteCase{"Undefined8FIn1252", 1252, 0x8F, "\u008f"}, ByteCase{"Undefined90In1252", 1252, 0x90, "\u0090"},
+        ByteCase{"Undefined9DIn1252", 1252, 0x9D, "\u009d"}, ByteCase{"Enye850", 850, 0xA4, "ñ"},
+        ByteCase{"AAcute850", 850, 0xB5, "Á"}, ByteCase{"Enye437", 437, 0xA4, "ñ"},
+        ByteCase{"BoxDrawing437", 437, 0xC9, "╔"}, ByteCase{"LStroke852", 852, 0x9D, "Ł"},
+        ByteCase{"LStroke1250", 1250, 0xB3, "ł"}, ByteCase{"CyrillicA1251", 1251, 0xC0, "А"},
+        ByteCase{"CyrillicA866", 866, 0x80, "А"}, ByteCase{"Alef1255", 1255, 0xE0, "א"},
+        ByteCase{"Undefined1253KeepsItsValue", 1253, 0xAA, "\u00aa"}, ByteCase{"Thai874", 874, 0xA1, "ก"},
+        ByteCase{"HolamHaser1255AsOnWindows", 1255, 0xCA, "\u05ba"},
+        ByteCase{"OhmSignMacRomanAsOnWindows", 10000, 0xBD, "\u2126"},
+        ByteCase{"AppleLogoMacRomanAsOnWindows", 10000, 0xF0, "\uf8ff"},
+        ByteCase{"CentSignMacCyrillicAsOnWindows", 10007, 0xA2, "\u00a2"}, ByteCase{"AsciiStaysAscii", 850, 'A', "A"}),
     CaseName());
 
 TEST(DbfDecodedByte, EveryByteOfEveryPageIsValidUtf8) {

@@ -40,35 +40,36 @@ constexpr std::size_t Descriptor(std::size_t index) { return 32 + 32 * index; }
 
 INSTANTIATE_TEST_SUITE_P(
     Header, DbfDamagedTable,
-    ::testing::Values(
-        DamageCase{"EmptyFile", "PLAIN3.DBF", [](Bytes& b) { b.clear(); }, "el archivo está vacío"},
-        DamageCase{"ShorterThanTheFixedHeader", "PLAIN3.DBF", [](Bytes& b) { b.resize(31); },
-                   "el archivo sólo tiene 31 bytes, menos que los 32 de la cabecera"},
-        DamageCase{"HeaderLengthBelowTheFixedPart", "PLAIN3.DBF", [](Bytes& b) { PutLe16(b, 8, 20); },
-                   "la cabecera anuncia 20 bytes, menos que los 32 de su parte fija"},
-        DamageCase{"HeaderLengthPastTheFile", "PLAIN3.DBF", [](Bytes& b) { PutLe16(b, 8, 400); },
-                   "la cabecera anuncia 400 bytes, pero el archivo sólo tiene 187"},
-        DamageCase{"TruncatedInTheHeader", "PLAIN3.DBF", [](Bytes& b) { b.resize(100); },
-                   "la cabecera anuncia 129 bytes, pero el archivo sólo tiene 100"},
-        DamageCase{"NoColumnsInLongRecords", "PLAIN3.DBF", [](Bytes& b) { b.at(Descriptor(0)) = 0x0D; },
-                   "la cabecera anuncia registros de 19 bytes, pero sus campos ocupan 1"},
-        DamageCase{"OtherTerminatorWithRoomLeft", "PLAIN3.DBF",
-                   [](Bytes& b) {
-                     b.at(Descriptor(3)) = 0x00;  // the 0x0D, with 16 bytes of header after it
-                     b.insert(b.begin() + Descriptor(3) + 1, 16, 0);
-                     PutLe16(b, 8, Le16(b, 8) + 16);
-                   },
-                   "la descripción del campo 4 no cabe en la cabecera de 145 bytes"},
-        DamageCase{"DescriptorCutByTheHeaderLength", "PLAIN3.DBF", [](Bytes& b) { PutLe16(b, 8, 32 + 32 + 16); },
-                   "la descripción del campo 2 no cabe en la cabecera de 80 bytes"},
-        DamageCase{"ColumnOfLengthZero", "PLAIN3.DBF", [](Bytes& b) { b.at(Descriptor(1) + 16) = 0; },
-                   "el campo 'EDAD' tiene longitud 0"},
-        DamageCase{"RecordLengthLongerThanTheColumns", "PLAIN3.DBF", [](Bytes& b) { PutLe16(b, 10, 20); },
-                   "la cabecera anuncia registros de 20 bytes, pero sus campos ocupan 19"},
-        DamageCase{"RecordLengthShorterThanTheColumns", "PLAIN3.DBF", [](Bytes& b) { PutLe16(b, 10, 1); },
-                   "la cabecera anuncia registros de 1 bytes, pero sus campos ocupan 19"},
-        DamageCase{"ColumnWiderThanWritten", "PLAIN3.DBF", [](Bytes& b) { b.at(Descriptor(0) + 16) = 200; },
-                   "la cabecera anuncia registros de 19 bytes, pero sus campos ocupan 209"}),
+    ::testing::Values(DamageCase{"EmptyFile", "PLAIN3.DBF", [](Bytes& b) { b.clear(); }, "el archivo está vacío"},
+                      DamageCase{"ShorterThanTheFixedHeader", "PLAIN3.DBF", [](Bytes& b) { b.resize(31); },
+                                 "el archivo sólo tiene 31 bytes, menos que los 32 de la cabecera"},
+                      DamageCase{"HeaderLengthBelowTheFixedPart", "PLAIN3.DBF", [](Bytes& b) { PutLe16(b, 8, 20); },
+                                 "la cabecera anuncia 20 bytes, menos que los 32 de su parte fija"},
+                      DamageCase{"HeaderLengthPastTheFile", "PLAIN3.DBF", [](Bytes& b) { PutLe16(b, 8, 400); },
+                                 "la cabecera anuncia 400 bytes, pero el archivo sólo tiene 187"},
+                      DamageCase{"TruncatedInTheHeader", "PLAIN3.DBF", [](Bytes& b) { b.resize(100); },
+                                 "la cabecera anuncia 129 bytes, pero el archivo sólo tiene 100"},
+                      DamageCase{"NoColumnsInLongRecords", "PLAIN3.DBF", [](Bytes& b) { b.at(Descriptor(0)) = 0x0D; },
+                                 "la cabecera anuncia registros de 19 bytes, pero sus campos ocupan 1"},
+                      DamageCase{"OtherTerminatorWithRoomLeft", "PLAIN3.DBF",
+                                 [](Bytes& b) {
+                                   b.at(Descriptor(3)) = 0x00;  // the 0x0D, with 16 bytes of header after it
+                                   b.insert(b.begin() + Descriptor(3) + 1, 16, 0);
+                                   PutLe16(b, 8, Le16(b, 8) + 16);
+                                 },
+                                 "la descripción del campo 4 no cabe en la cabecera de 145 bytes"},
+                      DamageCase{"DescriptorCutByTheHeaderLength", "PLAIN3.DBF",
+                                 [](Bytes& b) { PutLe16(b, 8, 32 + 32 + 16); },
+                                 "la descripción del campo 2 no cabe en la cabecera de 80 bytes"},
+                      DamageCase{"ColumnOfLengthZero", "PLAIN3.DBF", [](Bytes& b) { b.at(Descriptor(1) + 16) = 0; },
+                                 "el campo 'EDAD' tiene longitud 0"},
+                      DamageCase{"RecordLengthLongerThanTheColumns", "PLAIN3.DBF", [](Bytes& b) { PutLe16(b, 10, 20); },
+                                 "la cabecera anuncia registros de 20 bytes, pero sus campos ocupan 19"},
+                      DamageCase{"RecordLengthShorterThanTheColumns", "PLAIN3.DBF", [](Bytes& b) { PutLe16(b, 10, 1); },
+                                 "la cabecera anuncia registros de 1 bytes, pero sus campos ocupan 19"},
+                      DamageCase{"ColumnWiderThanWritten", "PLAIN3.DBF",
+                                 [](Bytes& b) { b.at(Descriptor(0) + 16) = 200; },
+                                 "la cabecera anuncia registros de 19 bytes, pero sus campos ocupan 209"}),
     CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,17 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // VFP.DBF: 10 columns, then _NullFlags (2 bytes) as the 11th descriptor.
-INSTANTIATE_TEST_SUITE_P(
-    VisualFoxPro, DbfDamagedTable,
-    ::testing::Values(DamageCase{"MoreNullableColumnsThanNullFlagsHold", "VFP.DBF",
-                                 [](Bytes& b) {
-                                   for (std::size_t column = 0; column < 10; ++column)
-                                     b.at(Descriptor(column) + 18) |= 0x02;
-                                   b.at(Descriptor(10) + 16) = 1;  // _NullFlags of one byte
-                                   PutLe16(b, 10, Le16(b, 10) - 1);
-                                 },
-                                 "el campo _NullFlags sólo tiene sitio para 8 marcas, pero sus campos piden 10"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(VisualFoxPro, DbfDamagedTable,
+                         ::testing::Values(DamageCase{
+                             "MoreNullableColumnsThanNullFlagsHold", "VFP.DBF",
+                             [](Bytes& b) {
+                               for (std::size_t column = 0; column < 10; ++column)
+                                 b.at(Descriptor(column) + 18) |= 0x02;
+                               b.at(Descriptor(10) + 16) = 1;  // _NullFlags of one byte
+                               PutLe16(b, 10, Le16(b, 10) - 1);
+                             },
+                             "el campo _NullFlags sólo tiene sitio para 8 marcas, pero sus campos piden 10"}),
+                         CaseName());
 
 // DB7INT.DBF: 68 bytes of header, one 48-byte descriptor, the terminator; 117 bytes in all.
 constexpr std::size_t Descriptor7(std::size_t index) { return 68 + 48 * index; }

@@ -76,9 +76,9 @@ TEST(DbfMissingMemoFile, NoMemoToReadNeedsNoFile) {
 TEST(DbfMissingMemoFile, InMemoryTableWithoutMemoBytes) {
   std::string scratch;
   const DbfFile file = FromBytes(FixtureBytes("KINDS3.DBF"));
-  EXPECT_THROW_MSG(file.Read(0, 5, scratch), DbfError,
-                   "No se puede leer el campo 'NOTAS' de la tabla /ruta/TABLA.DBF: falta su archivo de memo " +
-                       kDbtBeside);
+  EXPECT_THROW_MSG(
+      file.Read(0, 5, scratch), DbfError,
+      "No se puede leer el campo 'NOTAS' de la tabla /ruta/TABLA.DBF: falta su archivo de memo " + kDbtBeside);
 }
 
 TEST(DbfMissingMemoFile, AFolderInPlaceOfTheMemoFile) {
@@ -126,12 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"PointerPastTheEnd", "KINDS3.DBF", "KINDS3.DBT",
                    [](Bytes& table, Bytes&) { SetPointer(table, "KINDS3.DBT", "         9"); },
-                   "El archivo de memo " + kDbtBeside + " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
-                   "9, fuera del archivo, que tiene 2751 bytes"},
+                   "El archivo de memo " + kDbtBeside +
+                       " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                       "9, fuera del archivo, que tiene 2751 bytes"},
         DamageCase{"PointerOfTheLargestBlock", "KINDS3.DBF", "KINDS3.DBT",
                    [](Bytes& table, Bytes&) { SetPointer(table, "KINDS3.DBT", "9999999999"); },
-                   "El archivo de memo " + kDbtBeside + " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
-                   "9999999999, fuera del archivo, que tiene 2751 bytes"},
+                   "El archivo de memo " + kDbtBeside +
+                       " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                       "9999999999, fuera del archivo, que tiene 2751 bytes"},
         DamageCase{"PointerWithLetters", "KINDS3.DBF", "KINDS3.DBT",
                    [](Bytes& table, Bytes&) { SetPointer(table, "KINDS3.DBT", "        1x"); },
                    "La tabla /ruta/TABLA.DBF está dañada: el campo 'NOTAS' del registro 1 no tiene un número de bloque "
@@ -141,25 +143,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "La tabla /ruta/TABLA.DBF está dañada: el campo 'NOTAS' del registro 1 no tiene un número de bloque "
                    "de memo válido"},
         DamageCase{"TextCutBeforeItsEnd", "KINDS3.DBF", "KINDS3.DBT", [](Bytes&, Bytes& memo) { memo.resize(512 + 5); },
-                   "El archivo de memo " + kDbtBeside + " está dañado: el memo del bloque 1 no termina antes del final "
-                   "del archivo"}),
+                   "El archivo de memo " + kDbtBeside +
+                       " está dañado: el memo del bloque 1 no termina antes del final "
+                       "del archivo"}),
     CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     DBaseIV, DbfDamagedMemo,
-    ::testing::Values(
-        DamageCase{"LengthPastTheEnd", "DB4.DBF", "DB4.DBT",
-                   [](Bytes&, Bytes& memo) { PutLe32(memo, 512 + 4, 100000); },
-                   "El archivo de memo " + kDbtBeside + " está dañado: el memo del bloque 1 anuncia 100000 bytes, pero el "
-                   "archivo sólo tiene 1536 a partir de él"},
-        DamageCase{"LengthShorterThanItsHeader", "DB4.DBF", "DB4.DBT",
-                   [](Bytes&, Bytes& memo) { PutLe32(memo, 512 + 4, 4); },
-                   "El archivo de memo " + kDbtBeside + " está dañado: el memo del bloque 1 anuncia 4 bytes, menos que "
-                   "los 8 de su propia cabecera"},
-        DamageCase{"PointerPastTheEndInLargerBlocks", "DB4K.DBF", "DB4K.DBT",
-                   [](Bytes& table, Bytes&) { SetPointer(table, "DB4K.DBT", "3"); },
-                   "El archivo de memo " + kDbtBeside + " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
-                   "3, fuera del archivo, que tiene 3072 bytes"}),
+    ::testing::Values(DamageCase{"LengthPastTheEnd", "DB4.DBF", "DB4.DBT",
+                                 [](Bytes&, Bytes& memo) { PutLe32(memo, 512 + 4, 100000); },
+                                 "El archivo de memo " + kDbtBeside +
+                                     " está dañado: el memo del bloque 1 anuncia 100000 bytes, pero el "
+                                     "archivo sólo tiene 1536 a partir de él"},
+                      DamageCase{"LengthShorterThanItsHeader", "DB4.DBF", "DB4.DBT",
+                                 [](Bytes&, Bytes& memo) { PutLe32(memo, 512 + 4, 4); },
+                                 "El archivo de memo " + kDbtBeside +
+                                     " está dañado: el memo del bloque 1 anuncia 4 bytes, menos que "
+                                     "los 8 de su propia cabecera"},
+                      DamageCase{"PointerPastTheEndInLargerBlocks", "DB4K.DBF", "DB4K.DBT",
+                                 [](Bytes& table, Bytes&) { SetPointer(table, "DB4K.DBT", "3"); },
+                                 "El archivo de memo " + kDbtBeside +
+                                     " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                                     "3, fuera del archivo, que tiene 3072 bytes"}),
     CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,28 +172,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"LengthPastTheEnd", "Asig.DBF", "ASIG.FPT",
                    [](Bytes&, Bytes& memo) { memo.at(512 + 5) = 1; },  // big-endian 0x00010014
-                   "El archivo de memo " + kFptBeside + " está dañado: el memo del bloque 4 anuncia 65556 bytes, pero el "
-                   "archivo sólo tiene 536 a partir de él"},
+                   "El archivo de memo " + kFptBeside +
+                       " está dañado: el memo del bloque 4 anuncia 65556 bytes, pero el "
+                       "archivo sólo tiene 536 a partir de él"},
         DamageCase{"PointerPastTheEnd", "Asig.DBF", "ASIG.FPT",
                    [](Bytes& table, Bytes&) { SetPointer(table, "ASIG.FPT", "         9"); },
-                   "El archivo de memo " + kFptBeside + " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
-                   "9, fuera del archivo, que tiene 1056 bytes"},
+                   "El archivo de memo " + kFptBeside +
+                       " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                       "9, fuera del archivo, que tiene 1056 bytes"},
         DamageCase{"BlockHeaderCutByTheEnd", "Asig.DBF", "ASIG.FPT", [](Bytes&, Bytes& memo) { memo.resize(512 + 6); },
-                   "El archivo de memo " + kFptBeside + " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
-                   "4, fuera del archivo, que tiene 518 bytes"},
+                   "El archivo de memo " + kFptBeside +
+                       " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                       "4, fuera del archivo, que tiene 518 bytes"},
         DamageCase{"BlockSizeZero", "Asig.DBF", "ASIG.FPT", [](Bytes&, Bytes& memo) { memo.at(6) = memo.at(7) = 0; },
                    "El archivo de memo " + kFptBeside + " está dañado: la cabecera anuncia bloques de 0 bytes"},
         DamageCase{"TooShortForItsHeader", "Asig.DBF", "ASIG.FPT", [](Bytes&, Bytes& memo) { memo.resize(5); },
-                   "El archivo de memo " + kFptBeside + " está dañado: el archivo sólo tiene 5 bytes y no le cabe la "
-                   "cabecera"},
+                   "El archivo de memo " + kFptBeside +
+                       " está dañado: el archivo sólo tiene 5 bytes y no le cabe la "
+                       "cabecera"},
         DamageCase{"BinaryPointerPastTheEnd", "VFP.DBF", "VFP.FPT",
                    [](Bytes& table, Bytes&) {
                      const DbfFile layout = FromBytes(table, FixtureBytes("VFP.FPT"));
                      PutLe32(table, RecordStart(table, 0) + 1 + layout.Columns()[*layout.FindColumn("NOTAS")].offset,
                              0xFFFFFFFF);
                    },
-                   "El archivo de memo " + kFptBeside + " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
-                   "4294967295, fuera del archivo, que tiene 1416 bytes"}),
+                   "El archivo de memo " + kFptBeside +
+                       " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
+                       "4294967295, fuera del archivo, que tiene 1416 bytes"}),
     CaseName());
 
 }  // namespace

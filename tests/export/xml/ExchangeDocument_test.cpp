@@ -39,7 +39,8 @@ std::string Written(const ExchangeDocument& document) {
 
 Attributes AttributesOf(pugi::xml_node element) {
   Attributes attributes;
-  for (const pugi::xml_attribute attribute : element.attributes()) attributes.emplace_back(attribute.name(), attribute.value());
+  for (const pugi::xml_attribute attribute : element.attributes())
+    attributes.emplace_back(attribute.name(), attribute.value());
   return attributes;
 }
 
@@ -98,8 +99,13 @@ TEST(ExchangeDocumentBytes, RootAloneWithoutDeclaration) {
 }
 
 TEST(ExchangeDocumentBytes, WholeNumbersInDecimal) {
-  const std::pair<std::int32_t, const char*> cases[] = {
-      {0, "0"}, {7, "7"}, {10, "10"}, {-1, "-1"}, {-100, "-100"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"}};
+  const std::pair<std::int32_t, const char*> cases[] = {{0, "0"},
+                                                        {7, "7"},
+                                                        {10, "10"},
+                                                        {-1, "-1"},
+                                                        {-100, "-100"},
+                                                        {2147483647, "2147483647"},
+                                                        {-2147483647 - 1, "-2147483648"}};
   for (const auto& [value, text] : cases) {
     ExchangeDocument document;
     const Node root = document.CreateElement("R");
@@ -130,8 +136,22 @@ const SetCase kSetCases[] = {
      {{"NOMBRE", " ID=\"7\" X=\""}, {"ID", "1"}, {"NOMBRE", "ID=\"8\""}, {"ID", "2"}},
      {{"NOMBRE", "ID=\"8\""}, {"ID", "2"}}},
     {"many names, each set twice",
-     {{"A0", "a"}, {"A1", "b"}, {"A2", "c"}, {"A3", "d"}, {"A4", "e"}, {"A5", "f"}, {"A6", "g"}, {"A7", "h"},
-      {"A7", "H"}, {"A6", "G"}, {"A5", "F"}, {"A4", "E"}, {"A3", "D"}, {"A2", "C"}, {"A1", "B"}, {"A0", "A"}},
+     {{"A0", "a"},
+      {"A1", "b"},
+      {"A2", "c"},
+      {"A3", "d"},
+      {"A4", "e"},
+      {"A5", "f"},
+      {"A6", "g"},
+      {"A7", "h"},
+      {"A7", "H"},
+      {"A6", "G"},
+      {"A5", "F"},
+      {"A4", "E"},
+      {"A3", "D"},
+      {"A2", "C"},
+      {"A1", "B"},
+      {"A0", "A"}},
      {{"A0", "A"}, {"A1", "B"}, {"A2", "C"}, {"A3", "D"}, {"A4", "E"}, {"A5", "F"}, {"A6", "G"}, {"A7", "H"}}},
 };
 
@@ -170,7 +190,8 @@ TEST_P(ExchangeSetAttribute, KeepsOrderAndReplacesInPlace) {
   Attributes expected = setCase.expected;
   if (place == Place::EarlierRow) expected.insert(expected.begin(), {"FIRST", "f"});
   std::vector<Attributes> rows;
-  for (const pugi::xml_node child : parsed.child("SERVICIO").child("ASIGT").children()) rows.push_back(AttributesOf(child));
+  for (const pugi::xml_node child : parsed.child("SERVICIO").child("ASIGT").children())
+    rows.push_back(AttributesOf(child));
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(rows.front(), (Attributes{{"V", "before"}}));
   const std::size_t at = place == Place::NotYetAppended ? rows.size() - 1 : 1;
@@ -269,7 +290,8 @@ std::vector<std::vector<std::string>> ManyRows(std::size_t count, std::size_t na
   for (auto& row : rows) {
     for (std::size_t i = 0; i < names; ++i) {
       std::string value;
-      for (std::size_t length = random() % (longest + 1); value.size() < length;) value += pieces[random() % std::size(pieces)];
+      for (std::size_t length = random() % (longest + 1); value.size() < length;)
+        value += pieces[random() % std::size(pieces)];
       row.push_back(value);
     }
   }
@@ -277,20 +299,28 @@ std::vector<std::vector<std::string>> ManyRows(std::size_t count, std::size_t na
 }
 
 const RowsCase kRowsCases[] = {
-    {"a few rows", {"ID", "ASIG", "NOMBRE"},
-     {{"1", "MAT1", "Matemáticas"}, {"2", "A&B", "\"<2>\" y 'química'\x01"}, {"3", "", ""}}, nullptr},
+    {"a few rows",
+     {"ID", "ASIG", "NOMBRE"},
+     {{"1", "MAT1", "Matemáticas"}, {"2", "A&B", "\"<2>\" y 'química'\x01"}, {"3", "", ""}},
+     nullptr},
     {"rows without attributes", {}, {{}, {}, {}}, nullptr},
     {"thousands of rows over many chunks", {"A", "B", "C", "D"}, ManyRows(5000, 4, 40), nullptr},
-    {"values larger than a chunk", {"A", "B"},
-     {{"x", std::string(3u << 20, '"')}, {std::string(1u << 20, 'y'), "z"}, {"", std::string(2u << 20, 'w')}}, nullptr},
-    {"values set again and added afterwards", {"ID", "ASIG"}, ManyRows(300, 2, 12),
+    {"values larger than a chunk",
+     {"A", "B"},
+     {{"x", std::string(3u << 20, '"')}, {std::string(1u << 20, 'y'), "z"}, {"", std::string(2u << 20, 'w')}},
+     nullptr},
+    {"values set again and added afterwards",
+     {"ID", "ASIG"},
+     ManyRows(300, 2, 12),
      [](ExchangeDocument& document, Node, const std::vector<Node>& rows) {
-       document.SetAttribute(rows[150], "ASIG", "otra");   // replaced in the middle of the store
-       document.SetAttribute(rows.back(), "NUEVO", "x");   // added where the row's bytes end the store
-       document.SetAttribute(rows.front(), "NUEVO", 7);    // added to a row followed by others
+       document.SetAttribute(rows[150], "ASIG", "otra");  // replaced in the middle of the store
+       document.SetAttribute(rows.back(), "NUEVO", "x");  // added where the row's bytes end the store
+       document.SetAttribute(rows.front(), "NUEVO", 7);   // added to a row followed by others
        document.SetAttribute(rows.back(), "ID", 300);
      }},
-    {"children and more rows afterwards", {"ID"}, ManyRows(50, 1, 5),
+    {"children and more rows afterwards",
+     {"ID"},
+     ManyRows(50, 1, 5),
      [](ExchangeDocument& document, Node section, const std::vector<Node>& rows) {
        const Node hour = document.CreateElement("HORA");
        document.SetAttribute(hour, "N", 1);
@@ -308,12 +338,15 @@ TEST_P(ExchangeAppendRows, WritesWhatTheTreeOperationsWrite) {
   for (const std::size_t most : {std::size_t{0}, std::size_t{64}, std::size_t{1} << 16}) {
     const std::string written = BuiltAsRows(GetParam(), most);
     EXPECT_TRUE(written == expected) << "room asked for at the start of a row: " << most << "\n"
-                                     << written.substr(0, 2000) << "\nin place of\n" << expected.substr(0, 2000);
+                                     << written.substr(0, 2000) << "\nin place of\n"
+                                     << expected.substr(0, 2000);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExchangeAppendRows, testing::ValuesIn(kRowsCases),
-                         [](const testing::TestParamInfo<RowsCase>& param) { return "Case" + std::to_string(param.index); });
+                         [](const testing::TestParamInfo<RowsCase>& param) {
+                           return "Case" + std::to_string(param.index);
+                         });
 
 TEST(ExchangeSelectSingleNode, FindsTheFirstElementOnThePath) {
   ExchangeDocument document;
@@ -340,7 +373,7 @@ TEST(ExchangeSelectSingleNode, FindsTheFirstElementOnThePath) {
       {"/SERVICIO/PROFT", std::nullopt},        // created, never appended
       {"/SERVICIO/NADA", std::nullopt},
       {"/ASIGT", std::nullopt},
-      {"/xml", std::nullopt},                   // the declaration is no element
+      {"/xml", std::nullopt},  // the declaration is no element
       {"SERVICIO", std::nullopt},
       {"", std::nullopt},
       {"/SERVICIO/", std::nullopt},
@@ -367,15 +400,18 @@ TEST(ExchangeDocumentMisuse, ThrowsLogicError) {
       {"a second root element", [](Tree& t) { t.document.AppendChild(ExchangeDocument::kDocument, t.loose); }},
       {"a node appended twice", [](Tree& t) { t.document.AppendChild(t.root, t.section); }},
       {"the document as a child", [](Tree& t) { t.document.AppendChild(t.root, ExchangeDocument::kDocument); }},
-      {"an element inside itself", [](Tree& t) {
+      {"an element inside itself",
+       [](Tree& t) {
          const Node inner = t.document.CreateElement("X");
          t.document.AppendChild(t.loose, inner);
          t.document.AppendChild(inner, t.loose);
        }},
-      {"a declaration after the root", [](Tree& t) {
+      {"a declaration after the root",
+       [](Tree& t) {
          t.document.AppendChild(ExchangeDocument::kDocument, t.document.CreateProcessingInstruction("xml"));
        }},
-      {"a declaration inside an element", [](Tree& t) { t.document.AppendChild(t.section, t.document.CreateProcessingInstruction("xml")); }},
+      {"a declaration inside an element",
+       [](Tree& t) { t.document.AppendChild(t.section, t.document.CreateProcessingInstruction("xml")); }},
       {"a child of the declaration", [](Tree& t) { t.document.AppendChild(t.declaration, t.loose); }},
       {"another processing instruction", [](Tree& t) { t.document.CreateProcessingInstruction("xml-stylesheet"); }},
       {"a node that does not exist", [](Tree& t) { t.document.AppendChild(t.root, 999); }},
@@ -384,11 +420,13 @@ TEST(ExchangeDocumentMisuse, ThrowsLogicError) {
       {"an attribute on a node that does not exist", [](Tree& t) { t.document.SetAttribute(999, "A", "1"); }},
       {"rows under the declaration", [](Tree& t) { t.document.AppendRows(t.declaration, "ASIGF", {}); }},
       {"rows under the document", [](Tree& t) { t.document.AppendRows(ExchangeDocument::kDocument, "ASIGF", {}); }},
-      {"rows with a name twice", [](Tree& t) {
+      {"rows with a name twice",
+       [](Tree& t) {
          const std::string_view names[] = {"A", "B", "A"};
          t.document.AppendRows(t.section, "ASIGF", names);
        }},
-      {"writing without a root element", [](Tree&) {
+      {"writing without a root element",
+       [](Tree&) {
          ExchangeDocument empty;
          empty.AppendChild(ExchangeDocument::kDocument, empty.CreateProcessingInstruction("xml"));
          std::string bytes;
@@ -400,7 +438,9 @@ TEST(ExchangeDocumentMisuse, ThrowsLogicError) {
     Tree tree;
     EXPECT_THROW(misuse(tree), std::logic_error) << label;
     // The tree is as it was.
-    EXPECT_EQ(Written(tree.document), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SERVICIO>\n\t<ASIGT/>\n</SERVICIO>\n") << label;
+    EXPECT_EQ(Written(tree.document),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SERVICIO>\n\t<ASIGT/>\n</SERVICIO>\n")
+        << label;
   }
 }
 
@@ -428,7 +468,8 @@ TEST(ExchangeDocumentValues, EveryCodePointComesBackOrAsReplacement) {
   };
   const std::string replacement = "\xEF\xBF\xBD";
   const auto allowed = [](char32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           c >= 0x10000;
   };
 
   ExchangeDocument document;
@@ -441,9 +482,12 @@ TEST(ExchangeDocumentValues, EveryCodePointComesBackOrAsReplacement) {
     std::string back;
     for (char32_t c = first; c < first + kPerRow && c <= 0x10FFFF; ++c) {
       value += utf8(c);
-      if (allowed(c)) back += utf8(c);
-      else if (c >= 0xD800 && c <= 0xDFFF) back += replacement + replacement + replacement;
-      else back += replacement;
+      if (allowed(c))
+        back += utf8(c);
+      else if (c >= 0xD800 && c <= 0xDFFF)
+        back += replacement + replacement + replacement;
+      else
+        back += replacement;
     }
     const Node row = document.CreateElement("F");
     document.AppendChild(root, row);
@@ -498,7 +542,8 @@ TEST(ExchangeDocumentValues, MegabyteValuesComeBackWhole) {
 TEST(ExchangeDocumentValues, ManyRowsBuiltInAnyOrderComeBackExactly) {
   std::mt19937 random(20260307);
   const char* const sections[] = {"ASIGT", "PROFT", "GRUPT"};
-  const char* const names[] = {"ID", "ABREV", "NOMBRE", "DEPART", "EMAIL", "AULA", "AULA1", "AULA2", "EDIFICIO", "GRUP", "NALUM", "TIPO"};
+  const char* const names[] = {"ID",    "ABREV", "NOMBRE",   "DEPART", "EMAIL", "AULA",
+                               "AULA1", "AULA2", "EDIFICIO", "GRUP",   "NALUM", "TIPO"};
   const auto value = [&random](std::size_t length) {
     static const std::string pieces[] = {"a", "Ñ", "é", "<", "&", "\"", " ", "\t", "\xC2\x85", "1", "Z", "\x01"};
     std::string text;

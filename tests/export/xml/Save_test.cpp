@@ -53,7 +53,10 @@ const std::pair<std::string, std::string> kValues[] = {
     {"C1: \xC2\x80\xC2\x85\xC2\x9F", "C1: \xC2\x80\xC2\x85\xC2\x9F"},
     {"<a href=\"x\">&amp;</a>", "<a href=\"x\">&amp;</a>"},
     {"línea 1\r\nlínea 2\tfin ", "línea 1\r\nlínea 2\tfin "},
-    {std::string("NUL\0BEL\aFF\xEF\xBF\xBF", 13), "NUL\xEF\xBF\xBD" "BEL\xEF\xBF\xBD" "FF\xEF\xBF\xBD"},
+    {std::string("NUL\0BEL\aFF\xEF\xBF\xBF", 13),
+     "NUL\xEF\xBF\xBD"
+     "BEL\xEF\xBF\xBD"
+     "FF\xEF\xBF\xBD"},
     {"Windows-1252 \xE9 sin convertir", "Windows-1252 \xEF\xBF\xBD sin convertir"},
     {"", ""},
 };
@@ -80,7 +83,8 @@ std::unique_ptr<ExchangeDocument> Sample(std::size_t rows = 3, const std::string
 }
 
 // Checks a saved sample against what WriteTo gives and, through pugixml, against the values.
-void ExpectSample(const fs::path& file, const ExchangeDocument& document, std::size_t rows, const std::string& big = "") {
+void ExpectSample(const fs::path& file, const ExchangeDocument& document, std::size_t rows,
+                  const std::string& big = "") {
   std::string bytes;
   document.WriteTo(bytes);
   EXPECT_TRUE(ReadFile(file) == bytes) << file;
@@ -98,7 +102,8 @@ void ExpectSample(const fs::path& file, const ExchangeDocument& document, std::s
     EXPECT_EQ(row.attribute("ID").as_ullong(), i + 1);
     for (std::size_t v = 0; v < std::size(kValues); ++v) {
       EXPECT_EQ(names[v + 1], "V" + std::to_string(v));
-      ASSERT_EQ(row.attribute(names[v + 1].c_str()).value(), kValues[(i + v) % std::size(kValues)].second) << "row " << i;
+      ASSERT_EQ(row.attribute(names[v + 1].c_str()).value(), kValues[(i + v) % std::size(kValues)].second)
+          << "row " << i;
     }
     ++i;
   }
@@ -128,7 +133,8 @@ class ExchangeSave : public testing::Test {
   void TearDown() override {
     std::error_code ignored;
     for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored)) {
-      if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+      if (entry.is_directory(ignored))
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
     fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(folder_, ignored);
@@ -191,21 +197,28 @@ TEST_F(ExchangeSave, FailuresLeaveEverythingAsItWas) {
     int error;
   };
   const Case cases[] = {
-      {"missing folder", [](const fs::path& folder) { return (folder / "no-existe" / "horario.xml").string(); }, ENOENT},
-      {"target is a folder", [](const fs::path& folder) {
+      {"missing folder", [](const fs::path& folder) { return (folder / "no-existe" / "horario.xml").string(); },
+       ENOENT},
+      {"target is a folder",
+       [](const fs::path& folder) {
          fs::create_directory(folder / "horario.xml");
          WriteFile(folder / "horario.xml" / "dentro", "kept");
          return (folder / "horario.xml").string();
-       }, EISDIR},
-      {"a file where the folder should be", [](const fs::path& folder) {
+       },
+       EISDIR},
+      {"a file where the folder should be",
+       [](const fs::path& folder) {
          WriteFile(folder / "carpeta", "kept");
          return (folder / "carpeta" / "horario.xml").string();
-       }, ENOTDIR},
-      {"symbolic links in a loop", [](const fs::path& folder) {
+       },
+       ENOTDIR},
+      {"symbolic links in a loop",
+       [](const fs::path& folder) {
          fs::create_symlink("b.xml", folder / "a.xml");
          fs::create_symlink("a.xml", folder / "b.xml");
          return (folder / "a.xml").string();
-       }, ELOOP},
+       },
+       ELOOP},
       {"empty path", [](const fs::path&) { return std::string(); }, ENOENT},
   };
   for (const Case& c : cases) {
@@ -280,7 +293,7 @@ TEST_F(ExchangeSave, SymbolicLinkReplacesTheFileItPointsTo) {
   struct Case {
     const char* label;
     std::vector<std::pair<std::string, std::string>> links;  // name, where it points ("@": absolute)
-    const char* file;                                         // the file written
+    const char* file;                                        // the file written
   };
   const Case cases[] = {
       {"relative", {{"horario.xml", "datos/real.xml"}}, "datos/real.xml"},
@@ -306,7 +319,8 @@ TEST_F(ExchangeSave, SymbolicLinkReplacesTheFileItPointsTo) {
     ExpectSample(base / c.file, *document, 3);
     EXPECT_EQ(Entries(base), entries);
     const bool created = std::string(c.file) == "datos/nuevo.xml";
-    EXPECT_EQ(Entries(base / "datos"), created ? (std::set<std::string>{"nuevo.xml", "real.xml"}) : (std::set<std::string>{"real.xml"}));
+    EXPECT_EQ(Entries(base / "datos"),
+              created ? (std::set<std::string>{"nuevo.xml", "real.xml"}) : (std::set<std::string>{"real.xml"}));
     if (created) {
       EXPECT_EQ(ReadFile(base / "datos" / "real.xml"), "old");
     }

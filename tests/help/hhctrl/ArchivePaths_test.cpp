@@ -36,7 +36,7 @@ TEST(ArchivePathsResolve, ExactThenCaseThenLongestEnding) {
   const Case cases[] = {
       {"/inicio.htm", "/inicio.htm"},
       {"inicio.htm", "/inicio.htm"},
-      {"/mensajes.htm", "/Mensajes.htm"},        // case-blind
+      {"/mensajes.htm", "/Mensajes.htm"},  // case-blind
       {"MENSAJES.HTM#fin", "/Mensajes.htm"},
       {"/IMAGENES/VENTANA.PNG", "/imagenes/ventana.png"},
       // The folder the compiler ran in, in front of the archive's path.
@@ -76,10 +76,10 @@ TEST(ArchivePathsResolve, EscapesDecoded) {
       {"OTRA%20Pagina.HTM", "/otra pagina.htm"},
       {"/carpeta%20con%20espacios/tema.htm", "/carpeta con espacios/tema.htm"},
       {"n%C3%BAmeros.htm", "/n\xC3\xBAmeros.htm"},
-      {"a%20b.htm", "/a%20b.htm"},        // the name as written wins
+      {"a%20b.htm", "/a%20b.htm"},  // the name as written wins
       {"a b.htm", "/a b.htm"},
-      {"100%.htm", "/100%.htm"},          // a '%' that escapes nothing stays
-      {"x%23y.htm", "/x#y.htm"},           // an escaped '#' is part of the name, not a fragment
+      {"100%.htm", "/100%.htm"},  // a '%' that escapes nothing stays
+      {"x%23y.htm", "/x#y.htm"},  // an escaped '#' is part of the name, not a fragment
       {"%2E%2E/%2E%2E/otra%20pagina.htm", "/otra pagina.htm"},
       {"otra%2pagina.htm", std::nullopt},
       {"%", std::nullopt},

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -27,9 +27,7 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 hhctrl::Bytes AsBytes(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
@@ -83,7 +81,9 @@ TEST_F(RealHelpFile, ContentsAndIndex) {
   };
   ASSERT_NE(named("Plenhora.ini"), index.end());
   EXPECT_EQ(named("Plenhora.ini")->topics.at(0).local, "plenhora.htm");
-  EXPECT_NE(named("C\xC3\xB3" "digos de salida"), index.end());
+  EXPECT_NE(named("C\xC3\xB3"
+                  "digos de salida"),
+            index.end());
   // Every topic of both lists is in the archive.
   for (const auto* list : {&contents, &index}) {
     for (const auto& entry : *list) {
@@ -109,8 +109,8 @@ TEST_F(RealHelpFile, DirectoryReadAheadOfChmlib) {
   const std::string file = ReadFile(EDUCA_CHM_PATH);
   const auto layout = hhctrl::ReadItsfHeader(AsBytes(file), file.size());
   ASSERT_TRUE(layout);
-  const auto entries = hhctrl::ParseDirectory(
-      AsBytes(file.substr(static_cast<std::size_t>(layout->directoryOffset), static_cast<std::size_t>(layout->directoryLength))));
+  const auto entries = hhctrl::ParseDirectory(AsBytes(file.substr(static_cast<std::size_t>(layout->directoryOffset),
+                                                                  static_cast<std::size_t>(layout->directoryLength))));
   std::vector<std::string> names;
   for (const auto& entry : entries) names.push_back(entry.name);
   EXPECT_EQ(names, archive_->Paths().Names());
@@ -118,7 +118,8 @@ TEST_F(RealHelpFile, DirectoryReadAheadOfChmlib) {
     const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
     EXPECT_NE(found, entries.end()) << name;
     EXPECT_EQ(found->space, 0u) << name;
-    return file.substr(static_cast<std::size_t>(layout->contentOffset + found->start), static_cast<std::size_t>(found->length));
+    return file.substr(static_cast<std::size_t>(layout->contentOffset + found->start),
+                       static_cast<std::size_t>(found->length));
   };
   EXPECT_TRUE(hhctrl::CheckLzxControlData(AsBytes(object(hhctrl::kLzxControlData))));
   EXPECT_TRUE(hhctrl::CheckLzxResetTable(AsBytes(object(hhctrl::kLzxResetTable))));
@@ -153,7 +154,7 @@ TEST_F(DamagedHelpFile, OpenFailsWithTheReason) {
   badVersion[4] = 9;
   std::string badDirectory = original_;  // the directory's offset (0x48) pointed past the end
   badDirectory[0x4D] = 0x7F;
-  std::string badItsp = original_;       // the ITSP signature at the directory's offset
+  std::string badItsp = original_;  // the ITSP signature at the directory's offset
   badItsp[0x78] = 'X';
   const struct {
     const char* name;
@@ -182,8 +183,8 @@ TEST_F(DamagedHelpFile, OpenFailsWithTheReason) {
 // stream runs to the end of the file, so wherever the cut, the file is damaged; never do its
 // objects come back as zeros.
 TEST_F(DamagedHelpFile, CutCopiesAreDamaged) {
-  for (const std::size_t cut : {std::size_t{0x1100}, std::size_t{4800}, std::size_t{15000}, original_.size() - 3000,
-                                original_.size() - 1}) {
+  for (const std::size_t cut :
+       {std::size_t{0x1100}, std::size_t{4800}, std::size_t{15000}, original_.size() - 3000, original_.size() - 1}) {
     hhctrl::ChmArchive::OpenError error{};
     EXPECT_FALSE(hhctrl::ChmArchive::Open(Copy("cortado.chm", original_.substr(0, cut)).string(), error)) << cut;
     EXPECT_EQ(error, hhctrl::ChmArchive::OpenError::Damaged) << cut;
@@ -235,7 +236,7 @@ TEST(LargeHelpFile, EveryPageOfEveryChunk) {
 
 // Where a help file keeps its directory, to damage it.
 struct Directory {
-  std::size_t itsp = 0;       // the ITSP header
+  std::size_t itsp = 0;  // the ITSP header
   std::size_t chunkLength = 0;
   std::size_t chunks = 0;
   std::size_t Chunk(std::size_t n) const { return itsp + 0x54 + n * chunkLength; }
@@ -315,8 +316,10 @@ TEST_F(DamagedHelpFile, DirectoriesThatLoopOrOverrun) {
 TEST_F(DamagedHelpFile, ResetTablesChmlibWouldOverrun) {
   const auto layout = hhctrl::ReadItsfHeader(AsBytes(original_), original_.size());
   const Directory d = DirectoryOf(original_);
-  const auto entries = hhctrl::ParseDirectory(AsBytes(original_.substr(d.itsp, static_cast<std::size_t>(layout->directoryLength))));
-  const auto table = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.name == hhctrl::kLzxResetTable; });
+  const auto entries =
+      hhctrl::ParseDirectory(AsBytes(original_.substr(d.itsp, static_cast<std::size_t>(layout->directoryLength))));
+  const auto table =
+      std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.name == hhctrl::kLzxResetTable; });
   ASSERT_NE(table, entries.end());
   const std::size_t at = static_cast<std::size_t>(layout->contentOffset + table->start);
   std::uint32_t blocks = 0;

@@ -37,11 +37,11 @@ void PutRecord(Buffer& b, std::uint16_t code, const std::string& data, int decla
 TEST(ParseSystem, ReadsTheRecordsTheDisplayUses) {
   Buffer b;
   PutDword(b, 3);
-  PutRecord(b, 10, std::string("\x01\x02\x03\x04", 4));          // a record it skips
+  PutRecord(b, 10, std::string("\x01\x02\x03\x04", 4));  // a record it skips
   PutRecord(b, 2, std::string("inicio.htm\0", 11));
   PutRecord(b, 3, std::string("Ayuda de TransVeloraEDUCA\0", 26));
   PutRecord(b, 0, std::string("EDUCA.hhc\0", 10));
-  PutRecord(b, 1, std::string("EDUCA.hhk\0\0\0", 12));            // padding after the NUL
+  PutRecord(b, 1, std::string("EDUCA.hhk\0\0\0", 12));  // padding after the NUL
   PutRecord(b, 4, std::string("\x0a\x0c\x00\x00\x00\x00\x00\x00", 8));
   const hhctrl::SystemInfo info = hhctrl::ParseSystem(b);
   EXPECT_EQ(info.version, 3u);
@@ -250,12 +250,12 @@ TEST(ParseDirectory, EntriesAndDamagedChunks) {
   const auto names = [](const Buffer& directory) {
     std::vector<std::string> out;
     for (const auto& e : hhctrl::ParseDirectory(directory)) {
-      out.push_back(e.name + ':' + std::to_string(e.space) + ':' + std::to_string(e.start) + ':' + std::to_string(e.length));
+      out.push_back(e.name + ':' + std::to_string(e.space) + ':' + std::to_string(e.start) + ':' +
+                    std::to_string(e.length));
     }
     return out;
   };
-  EXPECT_EQ(names(Directory(64, entries, 64 - used)),
-            (std::vector<std::string>{"/a:0:5:3", "/b:1:200:1"}));
+  EXPECT_EQ(names(Directory(64, entries, 64 - used)), (std::vector<std::string>{"/a:0:5:3", "/b:1:200:1"}));
   // The chunk's free space says where the entries end: the second falls outside.
   EXPECT_EQ(names(Directory(64, entries, 64 - used + 4)), std::vector<std::string>{"/a:0:5:3"});
   // A name longer than what is left of the chunk.
@@ -322,7 +322,7 @@ TEST(CheckLzxResetTable, VersionBlockLengthAndTable) {
   };
   EXPECT_TRUE(hhctrl::CheckLzxResetTable(table(2, 3, 0x28, 0x8000, 64)));
   EXPECT_FALSE(hhctrl::CheckLzxResetTable(table(1, 3, 0x28, 0x8000, 64)));
-  EXPECT_FALSE(hhctrl::CheckLzxResetTable(table(2, 3, 0x28, 0, 64)));      // chmlib divides by it
+  EXPECT_FALSE(hhctrl::CheckLzxResetTable(table(2, 3, 0x28, 0, 64)));       // chmlib divides by it
   EXPECT_FALSE(hhctrl::CheckLzxResetTable(table(2, 4, 0x28, 0x8000, 64)));  // table past the end
   EXPECT_FALSE(hhctrl::CheckLzxResetTable(table(2, 1, 0x1000, 0x8000, 64)));
   EXPECT_FALSE(hhctrl::CheckLzxResetTable(table(2, 0, 0x28, 0x8000, 0x20)));

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page pane on a real X server with help files compiled by chmcmd: it shows what is in the
 // archive and nothing else, follows the links help files write, and shows each page's text.
-#include "help/hhctrl/ChmArchive.h"
 #include "help/hhctrl/HelpBrowser.h"
+#include "help/hhctrl/ChmArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,8 @@ class PagePane : public testing::Test {
   }
 
   void TearDown() override {
-    for (const char* scheme : {"http", "https", "mailto"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    for (const char* scheme : {"http", "https", "mailto"})
+      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
   }
 
   void Show(const char* page) {
@@ -94,8 +95,9 @@ TEST_F(PagePane, ImagesComeFromTheArchiveOnly) {
   EXPECT_GT(Pixels(qRgb(0, 160, 0)), 24 * 24 / 2) << "the archive's image is shown";
   EXPECT_EQ(Pixels(qRgb(255, 0, 0)), 0) << "an image from the disk is shown";
   // Nor does anything the document asks for come back from the disk.
-  for (const QString& name : {QUrl::fromLocalFile(disk.absoluteFilePath(QStringLiteral("secreto.png"))).toString(),
-                              QStringLiteral("../disco/secreto.png"), disk.absoluteFilePath(QStringLiteral("secreto.png"))}) {
+  for (const QString& name :
+       {QUrl::fromLocalFile(disk.absoluteFilePath(QStringLiteral("secreto.png"))).toString(),
+        QStringLiteral("../disco/secreto.png"), disk.absoluteFilePath(QStringLiteral("secreto.png"))}) {
     const QVariant image = browser_->document()->resource(QTextDocument::ImageResource, QUrl(name));
     EXPECT_LE(qvariant_cast<QImage>(image).width(), 1) << name.toStdString();
     const QVariant bytes = browser_->loadResource(QTextDocument::UserResource, QUrl(name));
@@ -162,13 +164,15 @@ TEST_F(PagePane, PagesShowTheirText) {
       // A frameset: its frames' pages, one after the other.
       {"/marco.htm", {"Menú del marco", "Página de destino."}, "Sin marcos"},
       // Binary bytes where a page should be.
-      {"/binario.htm", {"No se puede leer la página /binario.htm: el archivo de ayuda varias.chm está dañado."},
+      {"/binario.htm",
+       {"No se puede leer la página /binario.htm: el archivo de ayuda varias.chm está dañado."},
        "\x01"},
       {"/nada.htm", {"No se encuentra la página /nada.htm en varias.chm."}, "\x01"},
   };
   for (const auto& c : cases) {
     Show(c.page);
-    for (const char* text : c.shows) EXPECT_TRUE(Text().contains(QString::fromUtf8(text))) << c.page << ": " << Text().toStdString();
+    for (const char* text : c.shows)
+      EXPECT_TRUE(Text().contains(QString::fromUtf8(text))) << c.page << ": " << Text().toStdString();
     EXPECT_FALSE(Text().contains(QString::fromUtf8(c.absent))) << c.page;
   }
 }

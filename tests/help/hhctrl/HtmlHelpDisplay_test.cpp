@@ -10,8 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QLibrary>
 #include <QLabel>
+#include <QLibrary>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -26,8 +26,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QtEndian>
 #include <QWheelEvent>
+#include <QtEndian>
 
 #include <functional>
 
@@ -98,7 +98,8 @@ class HtmlHelpDisplayTest : public QObject {
   }
   static QMenu* TopicsMenu() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() == QStringLiteral("temasEncontrados") && widget->isVisible()) return qobject_cast<QMenu*>(widget);
+      if (widget->objectName() == QStringLiteral("temasEncontrados") && widget->isVisible())
+        return qobject_cast<QMenu*>(widget);
     }
     return nullptr;
   }
@@ -114,7 +115,8 @@ class HtmlHelpDisplayTest : public QObject {
   QByteArray Copy(const QString& name, const QByteArray& bytes) {
     const QString path = folder_.filePath(name);
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+      qFatal("cannot write %s", qPrintable(path));
     return QFile::encodeName(path);
   }
 
@@ -176,7 +178,8 @@ class HtmlHelpDisplayTest : public QObject {
     QTest::addColumn<QString>("treeItem");
     QTest::newRow("1 main page") << 1 << kMainPage << QStringLiteral("TransVeloraEDUCA");
     QTest::newRow("2 on its own") << 2 << QStringLiteral("Uso independiente") << QStringLiteral("Uso independiente");
-    QTest::newRow("3 from Plenhora") << 3 << QStringLiteral("Uso desde Plenhora") << QStringLiteral("Uso desde Plenhora");
+    QTest::newRow("3 from Plenhora") << 3 << QStringLiteral("Uso desde Plenhora")
+                                     << QStringLiteral("Uso desde Plenhora");
     QTest::newRow("4 messages") << 4 << QStringLiteral("Mensajes") << QStringLiteral("Mensajes");
   }
   void contextShowsItsTopic() {
@@ -212,20 +215,22 @@ class HtmlHelpDisplayTest : public QObject {
     const QString damaged = QStringLiteral("El archivo de ayuda %1 está dañado o no es un archivo de ayuda compilada.");
 
     QTest::newRow("context not mapped") << chm_ << hhctrl::HH_HELP_CONTEXT << 99ull
-                                        << QStringLiteral("El contexto de ayuda 99 no está asignado a ningún tema en %1.")
+                                        << QStringLiteral(
+                                               "El contexto de ayuda 99 no está asignado a ningún tema en %1.")
                                                .arg(QString::fromLocal8Bit(chm_));
-    QTest::newRow("missing file, contents") << missing << hhctrl::HH_DISPLAY_TOC << 0ull
-                                            << QStringLiteral("No se encuentra el archivo de ayuda %1.")
-                                                   .arg(QString::fromLocal8Bit(missing));
-    QTest::newRow("missing file, context") << missing << hhctrl::HH_HELP_CONTEXT << 1ull
-                                           << QStringLiteral("No se encuentra el archivo de ayuda %1.")
-                                                  .arg(QString::fromLocal8Bit(missing));
+    QTest::newRow("missing file, contents")
+        << missing << hhctrl::HH_DISPLAY_TOC << 0ull
+        << QStringLiteral("No se encuentra el archivo de ayuda %1.").arg(QString::fromLocal8Bit(missing));
+    QTest::newRow("missing file, context")
+        << missing << hhctrl::HH_HELP_CONTEXT << 1ull
+        << QStringLiteral("No se encuentra el archivo de ayuda %1.").arg(QString::fromLocal8Bit(missing));
     QTest::newRow("cut short") << cut << hhctrl::HH_DISPLAY_TOC << 0ull << damaged.arg(QString::fromLocal8Bit(cut));
     QTest::newRow("signature patched") << signature << hhctrl::HH_HELP_CONTEXT << 1ull
                                        << damaged.arg(QString::fromLocal8Bit(signature));
-    QTest::newRow("directory offset patched") << directory << hhctrl::HH_DISPLAY_TOC << 0ull
-                                              << damaged.arg(QString::fromLocal8Bit(directory));
-    QTest::newRow("not a help file") << text << hhctrl::HH_DISPLAY_TOC << 0ull << damaged.arg(QString::fromLocal8Bit(text));
+    QTest::newRow("directory offset patched")
+        << directory << hhctrl::HH_DISPLAY_TOC << 0ull << damaged.arg(QString::fromLocal8Bit(directory));
+    QTest::newRow("not a help file") << text << hhctrl::HH_DISPLAY_TOC << 0ull
+                                     << damaged.arg(QString::fromLocal8Bit(text));
     QTest::newRow("topic not in the file")
         << chm_ + "::/nada.htm" << hhctrl::HH_DISPLAY_TOPIC << 0ull
         << QStringLiteral("No se encuentra la página /nada.htm en %1.").arg(QString::fromLocal8Bit(chm_));
@@ -294,7 +299,9 @@ class HtmlHelpDisplayTest : public QObject {
     QCOMPARE(Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(utf8.constData())), handle);
     QCOMPARE(list->currentItem()->text(), QStringLiteral("Códigos de salida"));
     QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("La orden educa-export"));
-    const QByteArray windows1252 = QByteArrayLiteral("c\xF3" "dig");
+    const QByteArray windows1252 = QByteArrayLiteral(
+        "c\xF3"
+        "dig");
     QCOMPARE(Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(windows1252.constData())), handle);
     QCOMPARE(edit->text(), QStringLiteral("códig"));
     QCOMPARE(list->currentItem()->text(), QStringLiteral("Códigos de salida"));
@@ -312,7 +319,8 @@ class HtmlHelpDisplayTest : public QObject {
   void imagesAndStyleComeFromTheArchive() {
     const auto handle = Call(chm_, hhctrl::HH_HELP_CONTEXT, 1);
     QTextDocument* document = Page(handle)->document();
-    const QVariant image = document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("imagenes/ventana.png")));
+    const QVariant image =
+        document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("imagenes/ventana.png")));
     QVERIFY(image.isValid());
     const QImage loaded = qvariant_cast<QImage>(image);
     QVERIFY(!loaded.isNull());
@@ -445,7 +453,8 @@ class HtmlHelpDisplayTest : public QObject {
     button->click();
     QVERIFY(Results(handle).isEmpty());
     bool told = false;
-    for (QLabel* label : page->findChildren<QLabel*>()) told |= label->text() == QStringLiteral("No se ha encontrado ningún tema.");
+    for (QLabel* label : page->findChildren<QLabel*>())
+      told |= label->text() == QStringLiteral("No se ha encontrado ningún tema.");
     QVERIFY(told);
   }
 
@@ -468,7 +477,8 @@ class HtmlHelpDisplayTest : public QObject {
     field->clear();
     QTest::keyClicks(field, QStringLiteral("zzzz"));
     bool told = false;
-    for (QLabel* label : field->parentWidget()->findChildren<QLabel*>()) told |= label->text() == QStringLiteral("No se encuentra");
+    for (QLabel* label : field->parentWidget()->findChildren<QLabel*>())
+      told |= label->text() == QStringLiteral("No se encuentra");
     QVERIFY(told);
     QTest::keyClick(field, Qt::Key_Escape);
     QVERIFY(!field->isVisible());
@@ -622,7 +632,8 @@ class HtmlHelpDisplayTest : public QObject {
     const QByteArray large(LARGE_CHM_PATH);
     const auto handle = Call(large, hhctrl::HH_DISPLAY_TOC);
     QTRY_VERIFY(Window(handle)->isVisible());
-    QVERIFY2(Page(handle)->toPlainText().contains(QStringLiteral("Ayuda grande.")), qPrintable(Page(handle)->toPlainText()));
+    QVERIFY2(Page(handle)->toPlainText().contains(QStringLiteral("Ayuda grande.")),
+             qPrintable(Page(handle)->toPlainText()));
     QTreeWidget* tree = Tree(handle);
     QCOMPARE(tree->topLevelItemCount(), 1);
     QCOMPARE(tree->topLevelItem(0)->childCount(), 1999);
@@ -662,7 +673,7 @@ class HtmlHelpDisplayTest : public QObject {
     tree->setCurrentItem(item(QStringLiteral("Correo")));
     QVERIFY(Page(handle)->toPlainText().contains(QStringLiteral("Menú del marco")));
     QCOMPARE(openedUrls_, (QList<QUrl>{QUrl(QStringLiteral("http://ejemplo.invalid/contenido")),
-                                      QUrl(QStringLiteral("mailto:ayuda@ejemplo.invalid"))}));
+                                       QUrl(QStringLiteral("mailto:ayuda@ejemplo.invalid"))}));
     for (const char* scheme : {"http", "mailto"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     // A topic asked for with escapes.
     Call(varias + "::/otra%20pagina.htm", hhctrl::HH_DISPLAY_TOPIC);

@@ -49,7 +49,10 @@ TEST(ParseSystem, TheTitleInTheLanguagesCodePage) {
     std::u8string_view decoded;
   };
   const Case cases[] = {
-      {0x0415, "Pomoc: \xA3\xF3" "d\x9F", 1250, u8"Pomoc: Łódź"},
+      {0x0415,
+       "Pomoc: \xA3\xF3"
+       "d\x9F",
+       1250, u8"Pomoc: Łódź"},
       {0x0419, "\xD1\xEF\xF0\xE0\xE2\xEA\xE0", 1251, u8"Справка"},
       {0x0804, "\xB0\xEF\xD6\xFA", 936, u8"帮助"},
       {0x0C0A, "Ayuda de la aplicaci\xF3n", 1252, u8"Ayuda de la aplicación"},
@@ -69,7 +72,10 @@ TEST(ParseSystem, TheTitleInTheLanguagesCodePage) {
 }
 
 TEST(ParseContextMap, TopicNamesInTheCodePage) {
-  const std::string strings = std::string("\0", 1) + "\xB3\xF3" "d\x9F.htm" + std::string("\0", 1);
+  const std::string strings = std::string("\0", 1) +
+                              "\xB3\xF3"
+                              "d\x9F.htm" +
+                              std::string("\0", 1);
   std::string ivb("\x08\0\0\0", 4);
   ivb += std::string("\x07\0\0\0\x01\0\0\0", 8);
   const auto map = hhctrl::ParseContextMap(AsBytes(ivb), AsBytes(strings), 1250);

@@ -27,7 +27,9 @@ std::vector<std::string> Parse(const std::string& text, unsigned codePage = 1252
 
 std::string U8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
 
-std::string Object(const std::string& params) { return "<UL><LI><OBJECT type=\"text/sitemap\">" + params + "</OBJECT></UL>"; }
+std::string Object(const std::string& params) {
+  return "<UL><LI><OBJECT type=\"text/sitemap\">" + params + "</OBJECT></UL>";
+}
 
 std::string Param(const std::string& name, const std::string& value) {
   return "<param name=\"" + name + "\" value=\"" + value + "\">";
@@ -101,17 +103,22 @@ TEST(ParseSitemap, TolerantMarkup) {
   };
   const Case cases[] = {
       {"lower-case tags, single quotes",
-       "<ul><li><object type='text/sitemap'><param name='name' value='a'><param name='local' value='a.htm'></object></ul>",
+       "<ul><li><object type='text/sitemap'><param name='name' value='a'><param name='local' "
+       "value='a.htm'></object></ul>",
        {"0|a|a>a.htm"}},
       {"unquoted values, odd spacing",
-       "<UL><LI><OBJECT TYPE=text/sitemap><PARAM NAME=Name VALUE=Aulas ><PARAM\nNAME = Local\tVALUE = tablas.htm></OBJECT></UL>",
+       "<UL><LI><OBJECT TYPE=text/sitemap><PARAM NAME=Name VALUE=Aulas ><PARAM\nNAME = Local\tVALUE = "
+       "tablas.htm></OBJECT></UL>",
        {"0|Aulas|Aulas>tablas.htm"}},
       {"value before name, self-closing param",
        R"(<UL><OBJECT type="text/sitemap"><param value="x.htm" name="Local"/><param value="X" name="Name" /></OBJECT></UL>)",
        {"0|X|X>x.htm"}},
       {"entities and Windows-1252 bytes",
-       "<UL><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"C&oacute;digos &amp; se\xF1" "ales&hellip; &#8364;\"></OBJECT></UL>",
-       {"0|C\xC3\xB3" "digos & se\xC3\xB1" "ales\xE2\x80\xA6 \xE2\x82\xAC"}},
+       "<UL><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"C&oacute;digos &amp; se\xF1"
+       "ales&hellip; &#8364;\"></OBJECT></UL>",
+       {"0|C\xC3\xB3"
+        "digos & se\xC3\xB1"
+        "ales\xE2\x80\xA6 \xE2\x82\xAC"}},
       {"UTF-8 kept as it is",
        "<UL><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Educaci\xC3\xB3n\"></OBJECT></UL>",
        {"0|Educaci\xC3\xB3n"}},
@@ -122,7 +129,8 @@ TEST(ParseSitemap, TolerantMarkup) {
        R"(<UL><UL><OBJECT type="text/sitemap"><param name="Name" value="a"><param name="Local" value="a.htm">)",
        {"1|a|a>a.htm"}},
       {"more closing lists than opening ones",
-       R"(</UL></UL><OBJECT type="text/sitemap"><param name="Name" value="a"></OBJECT>)", {"0|a"}},
+       R"(</UL></UL><OBJECT type="text/sitemap"><param name="Name" value="a"></OBJECT>)",
+       {"0|a"}},
       {"no lists at all", R"(<OBJECT type="text/sitemap"><param name="Name" value="a"></OBJECT>)", {"0|a"}},
       {"commented out",
        R"(<UL><!-- <OBJECT type="text/sitemap"><param name="Name" value="oculto"></OBJECT> --><OBJECT type="text/sitemap"><param name="Name" value="visible"></OBJECT></UL>)",
@@ -133,10 +141,12 @@ TEST(ParseSitemap, TolerantMarkup) {
       {"empty object and empty Local",
        R"(<UL><OBJECT type="text/sitemap"></OBJECT><OBJECT type="text/sitemap"><param name="Name" value="a"><param name="Local" value=""></OBJECT></UL>)",
        {"0|a"}},
-      {"param without value", R"(<UL><OBJECT type="text/sitemap"><param name="Name"><param name="Local" value="a.htm"></OBJECT></UL>)",
+      {"param without value",
+       R"(<UL><OBJECT type="text/sitemap"><param name="Name"><param name="Local" value="a.htm"></OBJECT></UL>)",
        {"0||>a.htm"}},
       {"unterminated quote: the value runs to the end",
-       "<UL><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"abierto", {"0|abierto"}},
+       "<UL><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"abierto",
+       {"0|abierto"}},
       {"lone angle bracket", "<", {}},
       {"whitespace trimmed from values",
        R"(<UL><OBJECT type=" text/sitemap "><param name=" Name " value="  Mensajes  "></OBJECT></UL>)",
@@ -153,13 +163,21 @@ TEST(ParseSitemap, TextsInTheFilesCodePage) {
     std::vector<std::string> entries;
   };
   const Case cases[] = {
-      {"Polish: references to Latin-1 stand for bytes of 1250, page names too", 1250,
-       Object(Param("Name", "Zarz&sup1;dzanie \x8C" "ciekami") + Param("Local", "\xB3\xF3" "d&#159;.htm")),
+      {"Polish: references to Latin-1 stand for bytes of 1250, page names too",
+       1250,
+       Object(Param("Name",
+                    "Zarz&sup1;dzanie \x8C"
+                    "ciekami") +
+              Param("Local",
+                    "\xB3\xF3"
+                    "d&#159;.htm")),
        {U8(u8"0|Zarządzanie Ściekami|Zarządzanie Ściekami>łódź.htm")}},
       {"the same bytes in a Spanish file", 1252, Object(Param("Name", "&sup3;\xF3")), {U8(u8"0|³ó")}},
       {"Russian in 1251", 1251, Object(Param("Name", "\xCF\xF0\xE8\xE2\xE5\xF2")), {U8(u8"0|Привет")}},
       {"Chinese in 936", 936, Object(Param("Name", "\xB0\xEF\xD6\xFA")), {U8(u8"0|帮助")}},
-      {"a UTF-8 file in a Russian help file stays UTF-8", 1251, Object(Param("Name", U8(u8"Привет &sup3;"))),
+      {"a UTF-8 file in a Russian help file stays UTF-8",
+       1251,
+       Object(Param("Name", U8(u8"Привет &sup3;"))),
        {U8(u8"0|Привет ³")}},
       {"a UTF-8 mark", 1250, "\xEF\xBB\xBF" + Object(Param("Name", "&sup3;")), {U8(u8"0|³")}},
   };

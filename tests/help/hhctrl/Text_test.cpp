@@ -25,11 +25,17 @@ TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest) {
   const Utf8Case cases[] = {
       {"empty", "", true},
       {"ascii", "Plenhora.ini", true},
-      {"two-byte", "C\xC3\xB3" "digos", true},
+      {"two-byte",
+       "C\xC3\xB3"
+       "digos",
+       true},
       {"three-byte euro", "\xE2\x82\xAC", true},
       {"four-byte", "\xF0\x9F\x93\x96", true},
       {"highest code point", "\xF4\x8F\xBF\xBF", true},
-      {"lone Windows-1252 o acute", "C\xF3" "digos", false},
+      {"lone Windows-1252 o acute",
+       "C\xF3"
+       "digos",
+       false},
       {"continuation alone", "\x80", false},
       {"overlong slash", "\xC0\xAF", false},
       {"overlong three-byte", "\xE0\x80\xAF", false},
@@ -43,10 +49,10 @@ TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest) {
 
 TEST(BytesToUtf8, KeepsUtf8AndConvertsWindows1252) {
   const std::pair<std::string, std::string> cases[] = {
-      {"Educaci\xC3\xB3n", "Educaci\xC3\xB3n"},                // already UTF-8
-      {"Educaci\xF3n", "Educaci\xC3\xB3n"},                    // Latin-1 range
+      {"Educaci\xC3\xB3n", "Educaci\xC3\xB3n"},                                        // already UTF-8
+      {"Educaci\xF3n", "Educaci\xC3\xB3n"},                                            // Latin-1 range
       {"\x80 \x85 \x93x\x94", "\xE2\x82\xAC \xE2\x80\xA6 \xE2\x80\x9Cx\xE2\x80\x9D"},  // 0x80-0x9F
-      {"\x81\x8D", "\xC2\x81\xC2\x8D"},                        // unassigned: C1 controls
+      {"\x81\x8D", "\xC2\x81\xC2\x8D"},                                                // unassigned: C1 controls
       {"a\xFF", "a\xC3\xBF"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(hhctrl::BytesToUtf8(in), out) << in;
@@ -54,12 +60,16 @@ TEST(BytesToUtf8, KeepsUtf8AndConvertsWindows1252) {
 
 TEST(DecodeEntities, NamedNumericAndLeftAlone) {
   const std::pair<std::string, std::string> cases[] = {
-      {"C&oacute;digos", "C\xC3\xB3" "digos"},
-      {"Espa&ntilde;a &amp; m&aacute;s&hellip;", "Espa\xC3\xB1" "a & m\xC3\xA1s\xE2\x80\xA6"},
+      {"C&oacute;digos",
+       "C\xC3\xB3"
+       "digos"},
+      {"Espa&ntilde;a &amp; m&aacute;s&hellip;",
+       "Espa\xC3\xB1"
+       "a & m\xC3\xA1s\xE2\x80\xA6"},
       {"&lt;b&gt; &quot;x&quot; &apos;", "<b> \"x\" '"},
       {"&Aacute;&AElig;&yuml;&Yuml;", "\xC3\x81\xC3\x86\xC3\xBF\xC5\xB8"},
       {"&#243;&#xF3;&#XF3;", "\xC3\xB3\xC3\xB3\xC3\xB3"},
-      {"&#128;", "\xE2\x82\xAC"},          // as browsers: the Windows-1252 euro
+      {"&#128;", "\xE2\x82\xAC"},  // as browsers: the Windows-1252 euro
       {"&#0;&#xD800;&#1114112;", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"&#99999999999999999999;", "\xEF\xBF\xBD"},  // no overflow into a valid character
       {"&nosuch; & &amp &#; &#x; &#12a;", "&nosuch; & &amp &#; &#x; &#12a;"},
@@ -86,11 +96,15 @@ TEST(HtmlToUtf8, FollowsTheDeclarationFallingBackToWindows1252) {
   const std::string utf8Page = "<meta charset=\"utf-8\">Educaci\xC3\xB3n";
   const std::string latinPage = "<meta charset=\"iso-8859-1\">Educaci\xC3\xB3n";  // declared Latin-1
   const std::string lyingPage = "<meta charset=\"utf-8\">Educaci\xF3n";           // says UTF-8, is not
-  const std::string plainPage = "<p>Educaci\xF3n \x93" "F1\x94";
+  const std::string plainPage =
+      "<p>Educaci\xF3n \x93"
+      "F1\x94";
   EXPECT_EQ(hhctrl::HtmlToUtf8(utf8Page), utf8Page);
   EXPECT_EQ(hhctrl::HtmlToUtf8(latinPage), "<meta charset=\"iso-8859-1\">Educaci\xC3\x83\xC2\xB3n");
   EXPECT_EQ(hhctrl::HtmlToUtf8(lyingPage), "<meta charset=\"utf-8\">Educaci\xC3\xB3n");
-  EXPECT_EQ(hhctrl::HtmlToUtf8(plainPage), "<p>Educaci\xC3\xB3n \xE2\x80\x9C" "F1\xE2\x80\x9D");
+  EXPECT_EQ(hhctrl::HtmlToUtf8(plainPage),
+            "<p>Educaci\xC3\xB3n \xE2\x80\x9C"
+            "F1\xE2\x80\x9D");
   EXPECT_EQ(hhctrl::HtmlToUtf8("<meta charset=\"koi8-r\">x"), std::nullopt);  // left to the caller
 }
 
@@ -104,14 +118,13 @@ TEST(HtmlToUtf8, AByteOrderMarkWinsOverTheDeclaration) {
 
 TEST(CodePageOfLcid, WindowsAnsiCodePageOfEachLanguage) {
   const std::pair<std::uint32_t, unsigned> cases[] = {
-      {0x0C0A, 1252}, {0x0409, 1252}, {0x0416, 1252}, {0x0407, 1252}, {0x040C, 1252},  // western
-      {0x0415, 1250}, {0x0405, 1250}, {0x040E, 1250}, {0x041A, 1250}, {0x081A, 1250},  // Serbian Latin
-      {0x0419, 1251}, {0x0422, 1251}, {0x0402, 1251}, {0x0C1A, 1251},                  // Serbian Cyrillic
-      {0x0408, 1253}, {0x041F, 1254}, {0x042C, 1254}, {0x082C, 1251},                  // Azeri Latin, Cyrillic
-      {0x040D, 1255}, {0x0401, 1256}, {0x0429, 1256}, {0x0425, 1257}, {0x0427, 1257},
-      {0x042A, 1258}, {0x041E, 874},  {0x0411, 932},  {0x0412, 949},
-      {0x0804, 936},  {0x1004, 936},  {0x0404, 950},  {0x0C04, 950},  {0x1404, 950},
-      {0, 1252},      {0xFFFFFFFF, 1252},
+      {0x0C0A, 1252}, {0x0409, 1252}, {0x0416, 1252}, {0x0407, 1252},     {0x040C, 1252},  // western
+      {0x0415, 1250}, {0x0405, 1250}, {0x040E, 1250}, {0x041A, 1250},     {0x081A, 1250},  // Serbian Latin
+      {0x0419, 1251}, {0x0422, 1251}, {0x0402, 1251}, {0x0C1A, 1251},                      // Serbian Cyrillic
+      {0x0408, 1253}, {0x041F, 1254}, {0x042C, 1254}, {0x082C, 1251},                      // Azeri Latin, Cyrillic
+      {0x040D, 1255}, {0x0401, 1256}, {0x0429, 1256}, {0x0425, 1257},     {0x0427, 1257}, {0x042A, 1258},
+      {0x041E, 874},  {0x0411, 932},  {0x0412, 949},  {0x0804, 936},      {0x1004, 936},  {0x0404, 950},
+      {0x0C04, 950},  {0x1404, 950},  {0, 1252},      {0xFFFFFFFF, 1252},
   };
   for (const auto& [lcid, codePage] : cases) EXPECT_EQ(hhctrl::CodePageOfLcid(lcid), codePage) << std::hex << lcid;
 }
@@ -123,7 +136,10 @@ TEST(CodePageToUtf8, EachFamilyOfCodePages) {
     std::u8string_view text;
   };
   const Case cases[] = {
-      {1250, "\xB3\xF3" "d\x9F", u8"łódź"},
+      {1250,
+       "\xB3\xF3"
+       "d\x9F",
+       u8"łódź"},
       {1251, "\xCF\xF0\xE8\xE2\xE5\xF2", u8"Привет"},
       {1253, "\xC5\xEB\xEB\xE7\xED\xE9\xEA\xDC", u8"Ελληνικά"},
       {1254, "\xF0\xFD\xFE", u8"ğış"},
@@ -136,9 +152,12 @@ TEST(CodePageToUtf8, EachFamilyOfCodePages) {
       {932, "\x83w\x83\x8B\x83v", u8"ヘルプ"},
       {949, "\xB5\xB5\xBF\xF2\xB8\xBB", u8"도움말"},
       {1252, "Educaci\xF3n \x80", u8"Educación €"},
-      {437, "Educaci\xF3n", u8"Educación"},           // a code page we do not read: as 1252
-      {1253, "a\xAA" "b", u8"a\uFFFDb"},              // a byte the code page leaves undefined
-      {936, "\xB0\xEF\xB0", u8"帮\uFFFD"},            // a double-byte character cut at the end
+      {437, "Educaci\xF3n", u8"Educación"},  // a code page we do not read: as 1252
+      {1253,
+       "a\xAA"
+       "b",
+       u8"a\uFFFDb"},                       // a byte the code page leaves undefined
+      {936, "\xB0\xEF\xB0", u8"帮\uFFFD"},  // a double-byte character cut at the end
       {1251, "", u8""},
   };
   for (const Case& c : cases) EXPECT_EQ(hhctrl::CodePageToUtf8(c.bytes, c.codePage), U8(c.text)) << c.codePage;
@@ -147,9 +166,16 @@ TEST(CodePageToUtf8, EachFamilyOfCodePages) {
 TEST(TextToUtf8, MarkThenUtf8ThenTheCodePage) {
   EXPECT_EQ(hhctrl::TextToUtf8("\xCF\xF0\xE8", 1251), U8(u8"При"));
   EXPECT_EQ(hhctrl::TextToUtf8(U8(u8"При"), 1251), U8(u8"При"));  // valid UTF-8 stays
-  EXPECT_EQ(hhctrl::TextToUtf8("\xEF\xBB\xBF" "abc", 1251), "abc");
+  EXPECT_EQ(hhctrl::TextToUtf8("\xEF\xBB\xBF"
+                               "abc",
+                               1251),
+            "abc");
   EXPECT_EQ(hhctrl::TextToUtf8(std::string("\xFF\xFE\x1F\x04", 4), 1252), U8(u8"П"));
-  EXPECT_EQ(hhctrl::TextToUtf8(std::string("\xFF\xFE\x3D\xD8\xD6\xDC" "x", 7), 1252), U8(u8"📖\uFFFD"));
+  EXPECT_EQ(hhctrl::TextToUtf8(std::string("\xFF\xFE\x3D\xD8\xD6\xDC"
+                                           "x",
+                                           7),
+                               1252),
+            U8(u8"📖\uFFFD"));
 }
 
 TEST(DecodeCodePageText, LatinOneReferencesStandForBytesOfTheCodePage) {
@@ -161,7 +187,10 @@ TEST(DecodeCodePageText, LatinOneReferencesStandForBytesOfTheCodePage) {
   };
   const Case cases[] = {
       {"Polish written by references", 1250, "&sup3;&oacute;d&#159;", u8"łódź"},
-      {"references and raw bytes mixed", 1250, "Zarz&sup1;dzanie \x8C" "ciek&sup1;", u8"Zarządzanie Ścieką"},
+      {"references and raw bytes mixed", 1250,
+       "Zarz&sup1;dzanie \x8C"
+       "ciek&sup1;",
+       u8"Zarządzanie Ścieką"},
       {"Russian by references", 1251, "&Iuml;&eth;&egrave;&acirc;&aring;&ograve;", u8"Привет"},
       {"a double-byte character as two references", 936, "&deg;&iuml;\xD6&uacute;", u8"帮助"},
       {"hex numeric reference", 1250, "&#xB3;", u8"ł"},
@@ -192,14 +221,18 @@ TEST(PageToUtf8, MarkThenDeclarationThenTheFilesCodePage) {
   const Case cases[] = {
       {"no declaration: the file's code page", 1251, "<p>\xCF\xF0\xE8", u8"<p>При"},
       {"no declaration, valid UTF-8", 1251, U8(u8"<p>При"), u8"<p>При"},
-      {"declared Windows-1250 in a Spanish file", 1252, "<meta charset=windows-1250><p>\xB3", u8"<meta charset=windows-1250><p>ł"},
+      {"declared Windows-1250 in a Spanish file", 1252, "<meta charset=windows-1250><p>\xB3",
+       u8"<meta charset=windows-1250><p>ł"},
       {"declared GB2312, read as GBK", 1252, "<meta charset=gb2312>\xB0\xEF", u8"<meta charset=gb2312>帮"},
       {"declared Latin-1", 1251, "<meta charset=iso-8859-1>\xF3", u8"<meta charset=iso-8859-1>ó"},
       {"declared UTF-8 but is not", 1251, "<meta charset=utf-8>\xCF", u8"<meta charset=utf-8>П"},
       {"a set nothing reads", 1250, "<meta charset=x-nada>\xB3", u8"<meta charset=x-nada>ł"},
-      {"UTF-8 marked charset=unicode with a mark", 1252, "\xEF\xBB\xBF<meta charset=unicode>\xC3\xB3", u8"<meta charset=unicode>ó"},
-      {"charset=unicode without a mark, UTF-8 bytes", 1252, "<meta charset=unicode>\xC3\xB3", u8"<meta charset=unicode>ó"},
-      {"charset=unicode without a mark, code page bytes", 1251, "<meta charset=unicode>\xCF", u8"<meta charset=unicode>П"},
+      {"UTF-8 marked charset=unicode with a mark", 1252, "\xEF\xBB\xBF<meta charset=unicode>\xC3\xB3",
+       u8"<meta charset=unicode>ó"},
+      {"charset=unicode without a mark, UTF-8 bytes", 1252, "<meta charset=unicode>\xC3\xB3",
+       u8"<meta charset=unicode>ó"},
+      {"charset=unicode without a mark, code page bytes", 1251, "<meta charset=unicode>\xCF",
+       u8"<meta charset=unicode>П"},
   };
   for (const Case& c : cases) EXPECT_EQ(hhctrl::PageToUtf8(c.page, c.codePage), U8(c.text)) << c.name;
 }

@@ -118,11 +118,12 @@ void Report(const char* file) {
   const auto index = ReadSitemap(*archive, info.indexFile, ".hhk", info.codePage);
   for (const auto* list : {&contents, &index}) {
     std::printf("   %s: %zu entries, %zu topics, %zu not in the file, %zu web, %zu unnamed, %zu garbled",
-                list == &contents ? "contents" : "index", list->entries.size(), list->topics, list->missing,
-                list->web, list->unnamed, list->garbled);
+                list == &contents ? "contents" : "index", list->entries.size(), list->topics, list->missing, list->web,
+                list->unnamed, list->garbled);
     for (const auto& sample : list->missingSamples) std::printf(" [%s]", sample.c_str());
     std::printf("\n     first:");
-    for (std::size_t i = 0; i < list->entries.size() && i < 4; ++i) std::printf(" \"%s\"", list->entries[i].name.c_str());
+    for (std::size_t i = 0; i < list->entries.size() && i < 4; ++i)
+      std::printf(" \"%s\"", list->entries[i].name.c_str());
     std::printf("\n");
   }
   std::printf("   context map: %zu numbers, %zu not in the file\n", contextMap.size(), contextMissing);
@@ -150,7 +151,8 @@ void Report(const char* file) {
     for (auto it = reference.globalMatch(text); it.hasNext();) {
       std::string link = it.next().captured(1).toStdString();
       if (const std::size_t hash = link.find('#'); hash != std::string::npos) link.resize(hash);
-      if (link.empty() || IsWebAddress(link) || (link.find(':') != std::string::npos && link.find("::") == std::string::npos)) {
+      if (link.empty() || IsWebAddress(link) ||
+          (link.find(':') != std::string::npos && link.find("::") == std::string::npos)) {
         continue;
       }
       ++links;

@@ -54,10 +54,11 @@ int main(int argc, char** argv) {
     browser.loadResource(QTextDocument::HtmlResource, hhctrl::HelpBrowser::UrlFor(page));
     const double readMs = static_cast<double>(reading.nsecsElapsed()) / 1e6;
     std::sort(runs.begin(), runs.end());
-    std::printf("%-14s shown in %8.1f ms (median of %zu; fastest %.1f, slowest %.1f), %lld characters; "
-                "read and decoded in %.1f ms of that\n",
-                page, runs[runs.size() / 2], runs.size(), runs.front(), runs.back(),
-                static_cast<long long>(browser.document()->characterCount()), readMs);
+    std::printf(
+        "%-14s shown in %8.1f ms (median of %zu; fastest %.1f, slowest %.1f), %lld characters; "
+        "read and decoded in %.1f ms of that\n",
+        page, runs[runs.size() / 2], runs.size(), runs.front(), runs.back(),
+        static_cast<long long>(browser.document()->characterCount()), readMs);
   }
   QLibrary library(QStringLiteral(HHCTRL_LIBRARY));
   const auto htmlHelp = reinterpret_cast<hhctrl::HtmlHelpFunction>(library.resolve(hhctrl::kEntryName));

@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) queries.push_back(QString::fromLocal8Bit(argv[i]));
   if (queries.empty()) {
     // A word of every page, two common ones, three rarer ones together, a word's start, none.
-    queries = {QStringLiteral("tema"), QStringLiteral("exportacion horario"),
-               QStringLiteral("guardia reunión tutoría"), QStringLiteral("evalu"), QStringLiteral("inexistente")};
+    queries = {QStringLiteral("tema"), QStringLiteral("exportacion horario"), QStringLiteral("guardia reunión tutoría"),
+               QStringLiteral("evalu"), QStringLiteral("inexistente")};
   }
   hhctrl::ChmArchive::OpenError error{};
   QElapsedTimer timer;
