@@ -32,6 +32,8 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR=$scratch/runtime
   mkdir -m 0700 "$XDG_RUNTIME_DIR"
 fi
+# What the tools leave in the temporary folder (lintian's caches, Wine's sockets) too.
+mkdir "$scratch/tmp"
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
@@ -67,7 +69,7 @@ fi
 scripts/setup.sh lintian
 package_start=$SECONDS
 package=$(BUILD=build DIST="$scratch/deb" scripts/package-deb.sh)
-(cd tests/e2e && EDUCA_DEB=$package EDUCA_CLI=$OLDPWD/build/bin/educa-export \
+(cd tests/e2e && TMPDIR=$scratch/tmp EDUCA_DEB=$package EDUCA_CLI=$OLDPWD/build/bin/educa-export \
   /usr/bin/python3 -m unittest test_package)
 echo "Paquete Debian probado en $((SECONDS - package_start)) s"
 
@@ -75,7 +77,7 @@ echo "Paquete Debian probado en $((SECONDS - package_start)) s"
 # Wine prefix of this run's own: no Mono or Gecko installer asks anything, and nothing of the
 # user's own prefix is touched.
 scripts/build-windows.sh
-mkdir "$scratch/wine" "$scratch/tmp"
+mkdir "$scratch/wine"
 export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR=$scratch/tmp
 # The Linux edition's programs, which the Windows edition's tests compare themselves with.
 export EDUCA_LINUX_BIN=$PWD/build/bin
