@@ -21,23 +21,6 @@ namespace {
 [[noreturn]] void Fail(int error) { throw educa::SystemError(error); }
 [[noreturn]] void FailWithLastError() { Fail(win32::LastErrno()); }
 
-// Through a symbolic link the file it points to, when it exists; else the path as given.
-std::wstring FinalPath(const std::wstring& path) {
-  const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return path;
-  std::wstring final(MAX_PATH, L'\0');
-  DWORD length = ::GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
-  if (length >= final.size()) {
-    final.resize(length + 1);
-    length = ::GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
-  }
-  ::CloseHandle(file);
-  if (length == 0 || length >= final.size()) return path;
-  final.resize(length);
-  return final;
-}
-
 // Marks or unmarks an open file for deletion at the close of its last handle.
 bool MarkForDeletion(HANDLE file, bool deletion) {
   FILE_DISPOSITION_INFO disposition{};
@@ -99,7 +82,10 @@ FileReplacement::FileReplacement(const std::string& path, Writeback) : state_(st
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) Fail(EACCES);
     state.exists = true;
   }
-  state.target = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && state.exists ? FinalPath(given) : given;
+  // Through a symbolic link, the file it points to.
+  const std::wstring linked =
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && state.exists ? win32::FinalPath(given) : std::wstring();
+  state.target = linked.empty() ? given : linked;
   if (state.exists) {
     // Opening the file for writing tells whether we may write it, without changing it.
     const HANDLE probe =

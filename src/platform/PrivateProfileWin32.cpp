@@ -15,23 +15,6 @@ namespace platform {
 
 namespace {
 
-// The final path of a folder or file that exists (links followed, long names); nothing when
-// it cannot be opened.
-std::wstring FinalPath(const std::wstring& path) {
-  const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::wstring final(MAX_PATH, L'\0');
-  DWORD length = ::GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
-  if (length >= final.size()) {
-    final.resize(length + 1);
-    length = ::GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
-  }
-  ::CloseHandle(file);
-  final.resize(length < final.size() ? length : 0);
-  return final;
-}
-
 // The file's path in one form for every way of naming it (relative, another case, a linked
 // folder): its folder's final path, then its name, in capitals. The file itself is not opened:
 // while another writer puts its new file in place, the name may lead nowhere for a moment.
@@ -46,7 +29,7 @@ std::wstring CanonicalPath(const std::wstring& path) {
   if (full.empty()) full = path;
   const std::size_t slash = full.find_last_of(L"\\/");
   if (slash != std::wstring::npos) {
-    const std::wstring folder = FinalPath(full.substr(0, slash + 1));
+    const std::wstring folder = win32::FinalPath(full.substr(0, slash + 1));
     if (!folder.empty()) full = folder + L"\\" + full.substr(slash + 1);
   }
   if (!full.empty()) ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));

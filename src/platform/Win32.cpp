@@ -17,6 +17,21 @@ std::wstring Wide(std::string_view ansi) {
   return wide;
 }
 
+std::wstring FinalPath(const std::wstring& path) {
+  const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
+  if (length >= final.size()) {
+    final.resize(length + 1);
+    length = ::GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
+  }
+  ::CloseHandle(file);
+  final.resize(length < final.size() ? length : 0);
+  return final;
+}
+
 std::string Utf8(std::wstring_view wide) {
   if (wide.empty()) return {};
   const int size = educa::checked_cast<int>(wide.size());

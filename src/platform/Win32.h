@@ -22,6 +22,10 @@ std::wstring Wide(std::string_view ansi);
 // UTF-16 text (what the system reports) in UTF-8, the text of the document and the messages.
 std::string Utf8(std::wstring_view wide);
 
+// The final path of a file or folder that exists (links followed, long names); empty when it
+// cannot be opened.
+std::wstring FinalPath(const std::wstring& path);
+
 // The errno value of the same cause as the system error `code` (GetLastError).
 int ErrnoOf(DWORD code);
 
