@@ -17,15 +17,13 @@ import tempfile
 import time
 import unittest
 
+from e2e_support import windows_path
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCHOOL = os.path.join(HERE, "..", "fixtures", "school", "base")
 WINDOWS_CLI = os.environ.get("EDUCA_WINDOWS_CLI")
 WINE = os.environ.get("EDUCA_WINE", "/usr/lib/wine/wine64")
 RECORDS = 2_000_000
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def enlarge(table, records):

@@ -13,8 +13,9 @@ import stat
 import subprocess
 import tempfile
 import threading
-import time
 import unittest
+
+from e2e_support import wait_for
 
 PROGRAM = os.environ["EDUCA_PROGRAM"]
 SCHOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "school", "base")
@@ -26,16 +27,6 @@ NEW_INI = b"[Transformadores]\r\nTransformado=0\r\n"
 
 def run(*command, check=True):
     return subprocess.run(command, check=check, capture_output=True, text=True, timeout=30)
-
-
-def wait_for(predicate, what, timeout=15.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for " + what)
 
 
 def window_session(window):

@@ -9,7 +9,6 @@ must write too."""
 import os
 import re
 import shutil
-import stat
 import subprocess
 import tempfile
 import unittest

@@ -16,6 +16,8 @@ import subprocess
 import tempfile
 import unittest
 
+from e2e_support import windows_path
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 SAMPLE = os.path.join(ROOT, "samples", "school")
@@ -29,10 +31,6 @@ LINUX_CLI = os.environ.get("EDUCA_LINUX_CLI") or os.path.join(os.environ.get("ED
 FECHA = re.compile(rb' fecha="[^"]*"')
 SECONDS = re.compile(r"; \d+\.\d{3} s$", re.MULTILINE)
 
-
-def windows_path(path):
-    """A Linux path as the Windows edition's user would write it: on Z:, the Linux root."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def linux_form(text):

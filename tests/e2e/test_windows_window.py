@@ -21,6 +21,9 @@ import threading
 import time
 import unittest
 
+import e2e_support
+from e2e_support import windows_path
+
 WINE = os.environ.get("EDUCA_WINE", "/usr/lib/wine/wine64")
 PROGRAM = os.environ["EDUCA_WIN_PROGRAM"]
 HOST = os.environ["EDUCA_WIN_HOST"]
@@ -45,18 +48,8 @@ WS_MAXIMIZEBOX = 0x00010000
 
 
 def wait_for(predicate, what, timeout=30.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def windows_path(path):
-    """The path as a Windows program sees it: Wine's drive Z: is the root of the file system."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+    """As e2e_support's, with more time: a program under Wine starts and answers more slowly."""
+    return e2e_support.wait_for(predicate, what, timeout)
 
 
 def wine_prefix():
