@@ -170,6 +170,20 @@ class SaveOfTheDocument(unittest.TestCase):
             command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] + command
         return command
 
+    def save(self, as_nobody=False, file_size_limit=None):
+        """educa-export run to its end, as another user or under a file size limit if asked."""
+        def limit_file_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+        return subprocess.run(self.command(as_nobody), capture_output=True, text=True, timeout=60,
+                              preexec_fn=limit_file_size if file_size_limit else None)
+
+    def assert_refused(self, done, reason):
+        """The export failed to write the document for `reason`, and left the old one alone."""
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(done.stderr, "educa-export: No se puede escribir el archivo " + self.output
+                         + ": " + reason + ".\n")
+        self.assert_old_document_alone()
+
     def assert_old_document_alone(self):
         self.assertEqual(os.listdir(self.out_folder), ["horario.xml"])
         with open(self.output, "rb") as f:
@@ -194,20 +208,14 @@ class SaveOfTheDocument(unittest.TestCase):
 
     def test_file_size_limit_is_a_spanish_error(self):
         write_soluc_sharing_one_memo(self.soluc, records=20, memo_bytes=1 << 20)
-        limit = 4 << 20
-        done = subprocess.run(self.command(), capture_output=True, text=True, timeout=60,
-                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
-        self.assertEqual(done.returncode, 1, done.stderr)
-        self.assertEqual(done.stderr, "educa-export: No se puede escribir el archivo " + self.output
-                         + ": Fichero demasiado grande.\n")
-        self.assert_old_document_alone()
+        self.assert_refused(self.save(file_size_limit=4 << 20), "Fichero demasiado grande")
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root, to run the export as another user")
     def test_folder_that_takes_no_new_file_gets_the_document_written_in_place(self):
         # The folder is root's (0755); the document in it is writable for all.
         os.chmod(self.output, 0o666)
         inode = os.stat(self.output).st_ino
-        done = subprocess.run(self.command(as_nobody=True), capture_output=True, text=True, timeout=60)
+        done = self.save(as_nobody=True)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(os.listdir(self.out_folder), ["horario.xml"])
         self.assertEqual(os.stat(self.output).st_ino, inode)
@@ -219,22 +227,12 @@ class SaveOfTheDocument(unittest.TestCase):
     def test_in_place_write_that_fails_puts_the_old_document_back(self):
         # The new document is longer than the file size limit allows; the old one is not.
         os.chmod(self.output, 0o666)
-        limit = 1000
-        done = subprocess.run(self.command(as_nobody=True), capture_output=True, text=True, timeout=60,
-                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
-        self.assertEqual(done.returncode, 1, done.stderr)
-        self.assertEqual(done.stderr, "educa-export: No se puede escribir el archivo " + self.output
-                         + ": Fichero demasiado grande.\n")
-        self.assert_old_document_alone()
+        self.assert_refused(self.save(as_nobody=True, file_size_limit=1000), "Fichero demasiado grande")
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root, to run the export as another user")
     def test_read_only_document_in_such_a_folder_is_refused(self):
         os.chmod(self.output, 0o644)
-        done = subprocess.run(self.command(as_nobody=True), capture_output=True, text=True, timeout=60)
-        self.assertEqual(done.returncode, 1, done.stderr)
-        self.assertEqual(done.stderr, "educa-export: No se puede escribir el archivo " + self.output
-                         + ": Permiso denegado.\n")
-        self.assert_old_document_alone()
+        self.assert_refused(self.save(as_nobody=True), "Permiso denegado")
 
 
 if __name__ == "__main__":
