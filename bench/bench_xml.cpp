@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The exchange document at scale: time and peak memory to build and save rows of 12 attributes.
+// The exchange document at scale: time and peak memory to write rows of 12 attributes, formed
+// as the export forms them, to a file.
 // Prints figures; asserts nothing.
 //   bench_xml [ROWS [FILE]]   (default: 1000000 rows, a file in the temporary folder)
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <string_view>
+#include <algorithm>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -42,7 +45,8 @@ int main(int argc, char** argv) {
   const double before = PeakMegabytes();
   try {
     const auto started = std::chrono::steady_clock::now();
-    exchange::ExchangeDocument document;
+    exchange::DocumentFile output(file);
+    exchange::ExchangeDocument document(output);
     using Document = exchange::ExchangeDocument;
     document.AppendChild(Document::kDocument, document.CreateProcessingInstruction("xml"));
     const auto root = document.CreateElement("SERVICIO");
@@ -52,29 +56,42 @@ int main(int argc, char** argv) {
     document.AppendChild(Document::kDocument, root);
     const auto section = document.CreateElement("ASIGT");
     document.AppendChild(root, section);
+    static constexpr std::string_view kAttributes[] = {"ID",   "ASIG",   "AULA",  "AULA1", "AULA2",   "EDIFICIO",
+                                                       "GRUP", "NALUM",  "PROF",  "TIPO",  "HORASEM", "NOTA"};
+    auto appender = document.AppendRows(section, "ASIGF", kAttributes);
     char text[32];
     for (long i = 0; i < rows; ++i) {
-      const auto row = document.CreateElement("ASIGF");
-      document.AppendChild(section, row);
-      document.SetAttribute(row, "ID", static_cast<std::int32_t>(i + 1));
       std::snprintf(text, sizeof text, "MAT%ld", i % 97);
-      document.SetAttribute(row, "ASIG", text);
-      document.SetAttribute(row, "AULA", kRooms[i % 5]);
-      document.SetAttribute(row, "AULA1", kRooms[(i + 1) % 5]);
-      document.SetAttribute(row, "AULA2", "");
-      document.SetAttribute(row, "EDIFICIO", static_cast<std::int32_t>(i % 3));
-      document.SetAttribute(row, "GRUP", kGroups[i % 5]);
-      document.SetAttribute(row, "NALUM", static_cast<std::int32_t>(20 + i % 15));
-      document.SetAttribute(row, "PROF", kNames[i % 6]);
-      document.SetAttribute(row, "TIPO", i % 4 == 0 ? "P" : "T");
-      document.SetAttribute(row, "HORASEM", static_cast<std::int32_t>(1 + i % 5));
-      document.SetAttribute(row, "NOTA", i % 50 == 0 ? "Aula \"grande\" & <compartida>" : "-");
+      const std::string values[] = {std::to_string(i + 1),
+                                    text,
+                                    kRooms[i % 5],
+                                    kRooms[(i + 1) % 5],
+                                    "",
+                                    std::to_string(i % 3),
+                                    kGroups[i % 5],
+                                    std::to_string(20 + i % 15),
+                                    kNames[i % 6],
+                                    i % 4 == 0 ? "P" : "T",
+                                    std::to_string(1 + i % 5),
+                                    i % 50 == 0 ? "Aula \"grande\" & <compartida>" : "-"};
+      char* at = appender.Begin(512);
+      for (std::size_t a = 0; a < std::size(kAttributes); ++a) {
+        at = appender.Room(at, kAttributes[a].size() + 4);
+        *at++ = ' ';
+        at = std::copy(kAttributes[a].begin(), kAttributes[a].end(), at);
+        *at++ = '=';
+        *at++ = '"';
+        at = appender.EscapedValue(at, values[a]);
+        at = appender.Room(at, 1);
+        *at++ = '"';
+      }
+      appender.End(at);
     }
+    document.Finish();
     const double built = Seconds(started);
-    const double builtPeak = PeakMegabytes();
 
     const auto saving = std::chrono::steady_clock::now();
-    document.Save(file);
+    output.Commit();
     const double saved = Seconds(saving);
 
     struct stat status {};
@@ -82,11 +99,9 @@ int main(int argc, char** argv) {
     const double megabytes = static_cast<double>(status.st_size) / (1024.0 * 1024.0);
     const double peak = PeakMegabytes();
     std::printf("rows: %ld of 12 attributes\n", rows);
-    std::printf("build: %.3f s; save: %.3f s; total: %.3f s\n", built, saved, built + saved);
+    std::printf("formed and written: %.3f s; flushed to disk: %.3f s; total: %.3f s\n", built, saved, built + saved);
     std::printf("output: %.1f MiB\n", megabytes);
-    std::printf("peak memory: %.1f MiB after building, %.1f MiB after saving (%.1f MiB at start)\n", builtPeak, peak,
-                before);
-    std::printf("peak memory / output: %.2f\n", (peak - before) / megabytes);
+    std::printf("peak memory: %.1f MiB (%.1f MiB at start)\n", peak, before);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_xml: %s\n", error.what());
     return 1;

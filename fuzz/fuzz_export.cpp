@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     educa::StoredTables tables;
     tables.soluc.SetDatabaseName((school / "drive_c" / "ptemp").string());
-    const auto document = educa::BuildExchangeDocument(tables.Tables(), school.string() + "/", "fecha");
     std::string bytes;
-    document->WriteTo(bytes);
+    exchange::StringOutput output(bytes);
+    educa::WriteExchangeDocument(tables.Tables(), school.string() + "/", "fecha", output);
   } catch (const std::exception&) {
   }
   fs::copy_file(saved, target, fs::copy_options::overwrite_existing);

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fuzz target: arbitrary bytes as attribute values and names in a small exchange document, which
-// is written, checked character by character and read back by pugixml against a model of it.
+// Fuzz target: arbitrary bytes as attribute values and names in a small exchange document, built
+// by tree operations and by rows written straight out, in any order, which is written, checked
+// character by character and read back by pugixml against a model of it. An operation the
+// document refuses (one that would change what it has written) leaves the model as it was.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -130,6 +134,7 @@ std::string ReadBack(std::string_view value) {
 
 struct Element {
   std::string name;
+  bool streamed = false;  // a row written by AppendRows: no node of the tree
   std::vector<std::pair<std::string, std::string>> attributes;  // as read back
   std::vector<std::size_t> children;                            // indexes, appended ones in order
   bool appended = false;
@@ -159,18 +164,25 @@ void Compare(const std::vector<Element>& model, std::size_t index, pugi::xml_nod
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);
-  ExchangeDocument document;
+  std::string bytes;
+  exchange::StringOutput output(bytes);
+  ExchangeDocument document(output);
   std::vector<Element> model;
   std::vector<Node> nodes;
   const auto create = [&](std::string name) {
     nodes.push_back(document.CreateElement(name));
-    model.push_back(Element{std::move(name), {}, {}, false});
+    model.push_back(Element{std::move(name), false, {}, {}, false});
     return model.size() - 1;
   };
   const auto append = [&](std::size_t parent, std::size_t child) {
-    document.AppendChild(nodes[parent], nodes[child]);
+    try {
+      document.AppendChild(nodes[parent], nodes[child]);
+    } catch (const std::logic_error&) {
+      return false;  // under an element written whole
+    }
     model[parent].children.push_back(child);
     model[child].appended = true;
+    return true;
   };
   const auto set = [&](std::size_t element, const std::string& name, std::string readBack) {
     auto& attributes = model[element].attributes;
@@ -193,21 +205,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t section = root;
   std::size_t current = root;
   std::vector<std::size_t> detached;
+  // Setting an attribute, refused on an element already written.
+  const auto attribute = [&](const std::string& name, const auto& value, std::string readBack) {
+    if (model[current].streamed) return;
+    try {
+      document.SetAttribute(nodes[current], name, value);
+    } catch (const std::logic_error&) {
+      return;
+    }
+    set(current, name, std::move(readBack));
+  };
   while (!input.Empty() && model.size() < 4000) {
-    switch (input.Byte() % 8) {
-      case 0:  // a section
-        section = current = create(input.Name());
-        append(root, section);
+    switch (input.Byte() % 9) {
+      case 0: {  // a section
+        const std::size_t made = create(input.Name());
+        if (append(root, made)) section = current = made;
         break;
-      case 1:  // a row of the current section
-        current = create(input.Name());
-        append(section, current);
+      }
+      case 1: {  // a row of the current section
+        const std::size_t made = create(input.Name());
+        if (append(section, made)) current = made;
         break;
+      }
       case 2: {  // a value of any bytes
         const std::string name = input.Name();
         const std::string_view value = input.Value();
-        document.SetAttribute(nodes[current], name, value);
-        set(current, name, ReadBack(value));
+        attribute(name, value, ReadBack(value));
         break;
       }
       case 3: {  // a whole number
@@ -215,8 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint32_t bits = 0;
         for (int i = 0; i < 4; ++i) bits = bits << 8 | input.Byte();
         const auto value = static_cast<std::int32_t>(bits);
-        document.SetAttribute(nodes[current], name, value);
-        set(current, name, std::to_string(value));
+        attribute(name, value, std::to_string(value));
         break;
       }
       case 4:  // an element that gets its attributes before it is appended
@@ -224,10 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         detached.push_back(current);
         break;
       case 5:  // the oldest of those joins the current section
-        if (!detached.empty()) {
-          append(section, detached.front());
-          detached.erase(detached.begin());
-        }
+        if (!detached.empty() && append(section, detached.front())) detached.erase(detached.begin());
         break;
       case 6: {  // any element becomes the current one
         current = input.Number16() % model.size();
@@ -247,15 +266,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(document.SelectSingleNode("/SERVICIO/" + name) == expected, "SelectSingleNode");
         break;
       }
+      case 8: {  // rows written straight out under the current section
+        const std::string name = input.Name();
+        std::vector<std::string> names;
+        for (std::size_t count = input.Byte() % 4; names.size() < count;) {
+          std::string candidate = input.Name();
+          if (std::find(names.begin(), names.end(), candidate) == names.end()) names.push_back(std::move(candidate));
+        }
+        const std::vector<std::string_view> views(names.begin(), names.end());
+        auto rows = document.AppendRows(nodes[section], name, views);
+        for (std::size_t count = input.Byte() % 5 + 1; count > 0; --count) {
+          char* at = nullptr;
+          try {
+            at = rows.Begin(input.Byte());
+          } catch (const std::logic_error&) {
+            break;  // the section is written whole, or not in the document
+          }
+          Element row{name, true, {}, {}, true};
+          for (const std::string& attributeName : names) {
+            const std::string_view value = input.Value();
+            at = rows.Room(at, attributeName.size() + 3);
+            *at++ = ' ';
+            at = std::copy(attributeName.begin(), attributeName.end(), at);
+            *at++ = '=';
+            *at++ = '"';
+            at = rows.EscapedValue(at, value);
+            at = rows.Room(at, 1);
+            *at++ = '"';
+            row.attributes.emplace_back(attributeName, ReadBack(value));
+          }
+          rows.End(at);
+          model.push_back(std::move(row));
+          nodes.push_back(ExchangeDocument::kDocument);  // no node of its own
+          model[section].children.push_back(model.size() - 1);
+        }
+        break;
+      }
     }
   }
   if (!rootFirst) document.AppendChild(ExchangeDocument::kDocument, nodes[root]);
-
-  std::string bytes;
-  document.WriteTo(bytes);
-  std::string again;
-  document.WriteTo(again);
-  Check(bytes == again, "the same tree gave other bytes");
+  document.Finish();
 
   // The bytes: UTF-8 of characters XML carries, "\n" line ends, the declaration first.
   Decode(bytes, [](std::int32_t c, std::string_view) {

@@ -82,9 +82,7 @@ int main(int argc, char** argv) {
     stored.Configure(platform::ResolveFile, settings);
     if (!solucFolder.empty()) stored.soluc.SetDatabaseName(solucFolder);
     educa::SectionRows rows{};
-    const auto document =
-        educa::BuildExchangeDocument(stored.Tables(), tablesFolder, educa::FechaText(educa::Now(), settings), &rows);
-    document->Save(output);
+    educa::ExportToFile(stored.Tables(), tablesFolder, educa::FechaText(educa::Now(), settings), output, &rows);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
     std::string summary = "educa-export: " + output + ":";

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The exchange document: a compact XML tree for a flat document of many rows, and its atomic save.
+// The exchange document: an XML tree that writes itself out as it grows, and the file it
+// replaces as a whole.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +14,10 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+namespace platform {
+class FileReplacement;
+}
 
 namespace exchange {
 
@@ -31,14 +35,69 @@ class SaveError : public std::runtime_error {
   int systemError_;
 };
 
-// An XML document made for a flat document of up to millions of rows. Nodes are small fixed
-// records in one table (kept in pages, so it never moves); element names are interned; the
-// attributes of an element are kept already escaped, as the bytes ` NAME="value"` that the
-// file will hold, in a byte store that belongs to the element's parent, so that the rows of one
-// section share one store. A million rows of 12 attributes take about 1.25 times the size of
-// the file they write.
+// Where a document's bytes go, in order, a buffer's worth at a time.
+class DocumentOutput {
+ public:
+  virtual void Write(const char* bytes, std::size_t size) = 0;
+
+ protected:
+  ~DocumentOutput() = default;
+};
+
+// The bytes appended to a string.
+class StringOutput final : public DocumentOutput {
+ public:
+  explicit StringOutput(std::string& out) : out_(out) {}
+  void Write(const char* bytes, std::size_t size) override { out_.append(bytes, size); }
+
+ private:
+  std::string& out_;
+};
+
+// The file a document is saved to, replaced only once the whole document is on disk, by the
+// rules of platform::FileReplacement: the bytes go to a temporary file in the target's folder
+// as they come, and Commit flushes it and puts it in the target's place. An existing file is
+// replaced without a question, keeping its permissions; a read-only file or a folder is
+// refused; through a symbolic link the file it points to is replaced.
 //
-// The bytes written, always the same for the same tree:
+// A failure to start the replacement or to write is kept, not thrown: the temporary file goes
+// at once, later bytes are dropped, and Commit throws the failure as a SaveError. So the
+// document can go on being formed to its end (the tables it comes from are read whole, and a
+// fault in them is what the user reads first), and a file that is not committed leaves
+// everything as it was.
+class DocumentFile final : public DocumentOutput {
+ public:
+  explicit DocumentFile(std::string path);
+  ~DocumentFile();
+  DocumentFile(const DocumentFile&) = delete;
+  DocumentFile& operator=(const DocumentFile&) = delete;
+
+  void Write(const char* bytes, std::size_t size) override;
+  // Puts the bytes written in the target's place; throws SaveError, the first failure met.
+  void Commit();
+
+ private:
+  void Fail(int error);
+
+  std::string path_;
+  std::unique_ptr<platform::FileReplacement> file_;
+  int error_ = 0;  // the first failure, as an errno value
+};
+
+// An XML document made for a flat document of up to millions of rows, written out as it is
+// built, in document order, through a buffer of a fixed size: the memory it takes does not grow
+// with the rows. The few nodes made by CreateElement are kept as a tree until they are written;
+// the rows, by the million, come through AppendRows and go straight to the output.
+//
+// A node is written once everything before it in document order is: an element when rows
+// are appended under it or under a later node (its start tag then, its end tag once a later
+// node's turn comes), and at Finish whatever is left. A written element takes no attribute
+// and a written whole one no child; the operations that would change what is already written
+// throw std::logic_error, as does any use of the tree that could not give a well-formed document
+// (a second root element, a node appended twice, the declaration anywhere but first, finishing
+// without a root element...): all of them faults of the calling code.
+//
+// The bytes written:
 //   - UTF-8, one node per line, lines ending in "\n" (no CR), the last line too;
 //   - the declaration as <?xml version="1.0" encoding="UTF-8"?>;
 //   - each element indented by one tab per level below the root element, which has none;
@@ -53,16 +112,13 @@ class SaveError : public std::runtime_error {
 //   \t</ASIGT>
 //   \t<NOMASIGT/>
 //   </SERVICIO>
-//
-// Using the tree in a way that could not give a well-formed document (a second root element, a
-// node appended twice, the declaration anywhere but first, saving without a root element...)
-// is a fault of the calling code and throws std::logic_error.
 class ExchangeDocument {
  public:
   using Node = std::uint32_t;
   static constexpr Node kDocument = 0;  // the document node itself
 
-  ExchangeDocument();  // a new, empty document
+  // A new, empty document, whose bytes go to `output`.
+  explicit ExchangeDocument(DocumentOutput& output);
   ~ExchangeDocument();
   ExchangeDocument(const ExchangeDocument&) = delete;
   ExchangeDocument& operator=(const ExchangeDocument&) = delete;
@@ -75,55 +131,58 @@ class ExchangeDocument {
   // Appends `child`, which has no parent yet, as the last child of `parent`.
   void AppendChild(Node parent, Node child);
 
-  // Sets an attribute by name. Attributes keep the order in which they were first set; setting
-  // a name again replaces its value in place (slower, as is setting an attribute on an element
-  // after a later sibling got attributes of its own).
+  // Sets an attribute, by name, of an element not yet written. Attributes keep the order in
+  // which they were first set; setting a name again replaces its value there.
   void SetAttribute(Node element, std::string_view name, std::string_view utf8Value);
   // Decimal: "-" for negatives, no leading zeros, no separators.
   void SetAttribute(Node element, std::string_view name, std::int32_t value);
 
   // Many elements of one name appended, one after another, as the last children of one element,
   // each with the same attribute names in the same order, their attribute bytes formed by the
-  // caller straight where the document keeps them: the export's rows, which come by the million.
-  // The tree and the bytes are those that CreateElement, AppendChild and one SetAttribute per
-  // name, in that order, would give; the elements take any tree operation afterwards.
+  // caller straight into the output buffer: the export's rows, which come by the million. The
+  // bytes are those that CreateElement, AppendChild and one SetAttribute per name, in that
+  // order, would give; the rows are not nodes of the tree (no path finds them).
   //
   //   auto rows = document.AppendRows(section, "SOLUCF", names);
-  //   char* at = rows.Begin(most);       // room for `most` bytes
+  //   char* at = rows.Begin(most);          // room for `most` bytes
   //   ...write ` NAME="value"` for each name, the value escaped as EscapeAttributeValueTo does...
-  //   at = rows.Room(at, more);          // when a value needs more room than was asked for
-  //   const Node row = rows.End(at);
+  //   at = rows.Room(at, more);             // when a piece needs more room than was asked for
+  //   at = rows.EscapedValue(at, text);     // a value of any length, escaped
+  //   rows.End(at);
   //
   // No other change to the document may come between Begin and End; between End and the next
   // Begin any may.
   class Rows {
    public:
-    // Starts the next element's attribute bytes, with room for `most` of them.
+    // Starts the next element's attribute bytes, with room for `most` of them. The first
+    // writes whatever comes before it in the document.
     char* Begin(std::size_t most);
     // Room for `more` bytes from `at`, the end of what was written since Begin. The bytes
-    // written so far may move: the pointer returned stands for `at` from then on.
+    // before may be passed on to the output: the pointer returned stands for `at` from then on.
     char* Room(char* at, std::size_t more) {
       return static_cast<std::size_t>(limit_ - at) >= more ? at : Grow(at, more);
     }
-    // Appends the element whose attribute bytes are those from Begin() to `end`.
-    Node End(const char* end);
+    // `utf8Value` escaped at `at`, through the buffer however long it is; returns its end.
+    char* EscapedValue(char* at, std::string_view utf8Value);
+    // Ends the element whose attribute bytes are those from Begin() to `end`.
+    void End(char* end);
 
    private:
     friend class ExchangeDocument;
-    Rows(ExchangeDocument& document, Node parent, std::uint32_t name, std::uint64_t names, std::uint32_t store)
-        : document_(&document), parent_(parent), name_(name), names_(names), store_(store) {}
+    Rows(ExchangeDocument& document, Node parent, std::string_view name) : document_(&document), parent_(parent) {
+      name_.assign(name);
+    }
     char* Grow(char* at, std::size_t more);
-    char* NewChunk(std::size_t keep, std::size_t room);
 
     ExchangeDocument* document_;
     Node parent_;
-    std::uint32_t name_;     // interned
-    std::uint64_t names_;    // the AttributeBit of each attribute name
-    std::uint32_t store_;    // the parent's store
-    char* begin_ = nullptr;  // where the element's bytes start, in the store's last chunk
-    char* limit_ = nullptr;  // the end of that chunk
+    std::string name_;
+    std::string prefix_;           // the tabs and "<NAME" that start each element
+    std::uint64_t structure_ = 0;  // the document's structure when prefix_ was made
+    char* limit_ = nullptr;        // the end of the buffer
 #ifndef NDEBUG
     std::vector<std::string> attributeNames_;
+    const char* begin_ = nullptr;  // where this element's attribute bytes start, while in the buffer
 #endif
   };
   // Elements named `name` to be appended under the element `parent` with these attribute
@@ -134,95 +193,62 @@ class ExchangeDocument {
   // "/" is the document node. Nothing for a relative or malformed path or when none matches.
   std::optional<Node> SelectSingleNode(std::string_view absolutePath) const;
 
-  // The whole document as bytes, in place of what `out` held.
-  void WriteTo(std::string& out) const;
-
-  // Writes the document to `path` so that no failure at any step leaves a partial file or
-  // changes an existing one, by the rules of platform::FileReplacement: a temporary file in
-  // the target's folder, flushed to the disk and then put in the target's place. An existing
-  // file is replaced without a question, keeping its permissions; a read-only file or a
-  // folder is refused; through a symbolic link the file it points to is replaced. Any failure
-  // throws SaveError.
-  void Save(const std::string& path) const;
+  // Writes what is left of the document (the nodes not yet written, the end tags still to
+  // come) and passes the last bytes on to the output. The document takes no change after it.
+  void Finish();
 
  private:
   static constexpr Node kNone = 0xFFFFFFFFu;
-  static constexpr std::uint32_t kNoStore = 0xFFFFFFFFu;
+  enum class Written : std::uint8_t { Not, Open, Whole };  // Open: its start tag, not yet its end
 
   struct NodeData {
-    std::uint64_t span = 0;    // where its attribute bytes are: chunk index << 32 | offset
-    std::uint64_t names = 0;   // the AttributeBit of each attribute name set
-    std::uint32_t length = 0;  // how many attribute bytes
-    std::uint32_t name = 0;    // interned
+    std::string attributes;  // escaped, as the bytes ` NAME="value"` that the file will hold
+    std::uint32_t name = 0;  // interned
     Node parent = kNone;
     Node firstChild = kNone;
     Node lastChild = kNone;
     Node nextSibling = kNone;
-    std::uint32_t store = kNoStore;  // the store of its children's attributes
-  };
-  struct Chunk {
-    std::unique_ptr<char[]> bytes;
-    std::uint32_t size = 0;
-    std::uint32_t used = 0;
-  };
-  // The attribute bytes of one parent's children: chunks that are filled in turn and never
-  // move, so no growth copies what is already there. Bytes left behind when an element's
-  // attributes move (see SetAttribute) are counted as garbage and reclaimed by compacting.
-  struct Store {
-    Node owner = kNone;  // kNone: the store of elements not yet appended
-    std::vector<Chunk> chunks;
-    std::uint64_t live = 0;
-    std::uint64_t garbage = 0;
-    std::uint32_t nextChunk = 0;
+    Node lastWritten = kNone;  // the last child written, for an element written Open
+    Written written = Written::Not;
   };
   struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
 
-  NodeData& At(Node node);
-  const NodeData& At(Node node) const;
+  NodeData& At(Node node) { return nodes_[node]; }
+  const NodeData& At(Node node) const { return nodes_[node]; }
   Node NewNode(std::uint32_t name);
   std::uint32_t Intern(std::string_view name);
   bool IsElement(Node node) const;
   void RequireElement(Node node, const char* operation) const;
-  [[noreturn]] static void NotAnElement(Node node, const char* operation);
   void RequireRoot() const;
+  void PutAttribute(Node element, std::string_view name, std::string_view escapedValue);
 
-  // The bit that stands for an attribute name in NodeData::names: when it is clear, the
-  // element has no attribute of that name and a new one is appended without a search.
-  std::uint64_t AttributeBit(std::string_view name);
-  std::uint32_t StoreOf(Node element);
-  std::uint32_t StoreOfChildren(Node parent);
-  std::string_view Span(const NodeData& node) const;
-  template <class Write>
-  void PutAttribute(Node element, std::string_view name, std::size_t most, Write write);
-  void MoveSpan(std::uint32_t store, Node element, std::string_view bytes, std::size_t hint);
-  std::uint64_t Reserve(Store& store, std::size_t length, std::size_t hint);
-  void Release(Store& store, const NodeData& node);
-  void Compact(std::uint32_t store);
+  // Writing in document order.
+  Node NextToWrite(Node open) const;
+  bool Contains(Node ancestor, Node node) const;
+  void Advance(Node target);
+  void OpenElement(Node element);
+  void CloseElement();
+  void WriteWhole(Node first);
+  void WriteStartTag(const NodeData& element, std::size_t depth, bool empty);
+  void WriteEndTag(const NodeData& element, std::size_t depth);
+  void Put(std::string_view bytes);
+  void PutIndent(std::size_t depth);
+  char* Room(char* at, std::size_t more);
 
-  template <class Sink>
-  void Emit(Sink& sink) const;
-
-  static constexpr std::uint32_t kPageBits = 12;
-  std::vector<std::unique_ptr<NodeData[]>> pages_;
-  std::uint32_t count_ = 0;
-  std::vector<Store> stores_;
+  DocumentOutput& output_;
+  std::vector<NodeData> nodes_;
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> nameIds_;
-  std::uint32_t lastName_ = 0;
-  struct NameSlot {
-    const char* data = nullptr;
-    std::uint32_t id = 0;
-  };
-  static constexpr std::size_t kAttributeCacheSize = 256;
-  std::vector<std::string> attributeNames_;
-  std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> attributeIds_;
-  std::array<NameSlot, kAttributeCacheSize> attributeCache_{};
   Node root_ = kNone;
-  std::string scratch_;  // an attribute formed apart
-  std::string moved_;    // the attributes of an element being appended
+  std::vector<Node> open_;       // the elements written Open, outermost first, under the document
+  std::uint64_t structure_ = 1;  // changes whenever a node joins the tree or the document ends
+  bool finished_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
 };
 
 }  // namespace exchange

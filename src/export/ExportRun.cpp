@@ -172,7 +172,7 @@ char* CopyStoredText(char* out, const std::uint8_t* bytes, std::size_t length) {
   return out + kept;
 }
 
-// The rows of one section, formed straight into the document's store. Values are read record by
+// The rows of one section, formed straight into the document's output buffer. Values are read record by
 // record and, within a record, attribute by attribute, each column looked up when the first
 // record needs it, so that a failure is the first in file order. A text column whose bytes are
 // plain ASCII is copied from the record; any other value is read and escaped.
@@ -222,11 +222,10 @@ std::size_t FillSection(exchange::ExchangeDocument& document, exchange::Exchange
           at = rows.Room(at, kMostDigits + 1);
           end = std::to_chars(at, at + kMostDigits, value).ptr;
         } else {
-          const std::string_view text = field.Text();
-          at = rows.Room(at, exchange::kMostEscapedBytesPerByte * text.size() + 1);
-          end = exchange::EscapeAttributeValueTo(at, text);
+          end = rows.EscapedValue(at, field.Text());
         }
       }
+      end = rows.Room(end, 1);
       *end++ = '"';
       at = end;
     }
@@ -243,39 +242,47 @@ std::size_t FillSection(exchange::ExchangeDocument& document, exchange::Exchange
 
 }  // namespace
 
-std::unique_ptr<exchange::ExchangeDocument> BuildExchangeDocument(ExportTables tables, const std::string& programFolder,
-                                                                  const std::string& fecha, SectionRows* rows) {
-  auto document = std::make_unique<exchange::ExchangeDocument>();
+void WriteExchangeDocument(ExportTables tables, const std::string& programFolder, const std::string& fecha,
+                           exchange::DocumentOutput& output, SectionRows* rows) {
+  exchange::ExchangeDocument document(output);
   using Document = exchange::ExchangeDocument;
-  document->AppendChild(Document::kDocument, document->CreateProcessingInstruction("xml"));
-  const auto root = document->CreateElement("SERVICIO");
-  document->SetAttribute(root, "autor", "PLENHORA");
-  document->SetAttribute(root, "fecha", fecha);
-  document->SetAttribute(root, "modulo", "HORARIOS");
-  document->AppendChild(Document::kDocument, root);
+  document.AppendChild(Document::kDocument, document.CreateProcessingInstruction("xml"));
+  const auto root = document.CreateElement("SERVICIO");
+  document.SetAttribute(root, "autor", "PLENHORA");
+  document.SetAttribute(root, "fecha", fecha);
+  document.SetAttribute(root, "modulo", "HORARIOS");
+  document.AppendChild(Document::kDocument, root);
 
   static_assert(std::size(kSections) == kSectionNames.size());
   for (std::size_t i = 0; i < std::size(kSections); ++i) {
     const Section& definition = kSections[i];
     const std::string_view element = kSectionNames[i];
-    document->AppendChild(root, document->CreateElement(element));
+    document.AppendChild(root, document.CreateElement(element));
     // Found again by its path: each section occurs once, so this is the element just added.
-    const auto section = document->SelectSingleNode("/SERVICIO/" + std::string(element));
+    const auto section = document.SelectSingleNode("/SERVICIO/" + std::string(element));
     SourceTable& table = *(tables.*definition.table);
     if (definition.inProgramFolder) table.SetDatabaseName(programFolder);
     std::size_t count = 0;
     try {
       table.Open();
       table.First();
-      count = FillSection(*document, *section, definition, table);
+      count = FillSection(document, *section, definition, table);
     } catch (const std::bad_alloc&) {
-      // The rows of a table are the document's bulk: the table being read is the one to name.
+      // A value too large to read (a memo) is what runs out: the table being read is the one
+      // to name.
       throw std::runtime_error("No hay memoria suficiente para leer la tabla " + table.FilePath());
     }
     table.Close();
     if (rows) (*rows)[i] = count;
   }
-  return document;
+  document.Finish();
+}
+
+void ExportToFile(ExportTables tables, const std::string& programFolder, const std::string& fecha,
+                  const std::string& path, SectionRows* rows) {
+  exchange::DocumentFile file(path);
+  WriteExchangeDocument(tables, programFolder, fecha, file, rows);
+  file.Commit();
 }
 
 }  // namespace educa

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <string>
 
 namespace educa {
@@ -46,12 +45,18 @@ std::string FechaText(const LocalDateTime& when, const RegionalSettings& setting
 inline constexpr std::array<const char*, 6> kSectionNames = {"ASIGT", "NOMASIGT", "PROFT", "GRUPT", "AULAT", "SOLUCT"};
 using SectionRows = std::array<std::size_t, 6>;
 
-// Builds a new exchange document from the six tables: the declaration, SERVICIO with its
-// three attributes, then the six sections in order. The five tables other than SOLUC are read
-// from `programFolder`. Each table is closed after its last record; the first failure ends the
-// build and leaves the table it met open.
-std::unique_ptr<exchange::ExchangeDocument> BuildExchangeDocument(ExportTables tables, const std::string& programFolder,
-                                                                  const std::string& fecha,
-                                                                  SectionRows* rows = nullptr);
+// Writes a new exchange document from the six tables to `output`, each row as it is read: the
+// declaration, SERVICIO with its three attributes, then the six sections in order. The five
+// tables other than SOLUC are read from `programFolder`. Each table is closed after its last
+// record; the first failure ends the run and leaves the table it met open.
+void WriteExchangeDocument(ExportTables tables, const std::string& programFolder, const std::string& fecha,
+                           exchange::DocumentOutput& output, SectionRows* rows = nullptr);
+
+// The same, to the file at `path`: created, or replaced without a question, once the whole
+// document is written. Any failure, in a table or in the file, leaves the file and its folder
+// as they were; a table's comes first, as the tables are all read before the file's failure is
+// thrown (exchange::SaveError).
+void ExportToFile(ExportTables tables, const std::string& programFolder, const std::string& fecha,
+                  const std::string& path, SectionRows* rows = nullptr);
 
 }  // namespace educa

@@ -15,7 +15,6 @@ namespace ui {
 int LaunchParamCount = 0;
 int TransformResult = 0;
 std::string OutputFileName;
-std::unique_ptr<exchange::ExchangeDocument> Document;
 
 bool AutomaticRunAsked() {
   return platform::ParamCount() == 2 && educa::AsciiLowered(platform::ParamStr(1)) == layout::kAutomaticRunWord;
@@ -24,10 +23,8 @@ bool AutomaticRunAsked() {
 void ExportTables(educa::StoredTables& tables) {
   const educa::RegionalSettings settings = platform::UserRegionalSettings();
   tables.Configure(platform::ResolveFile, settings);
-  Document.reset();
-  Document = educa::BuildExchangeDocument(tables.Tables(), platform::ProgramFolder(),
-                                          educa::FechaText(educa::Now(), settings));
-  Document->Save(OutputFileName);
+  educa::ExportToFile(tables.Tables(), platform::ProgramFolder(), educa::FechaText(educa::Now(), settings),
+                      OutputFileName);
 }
 
 void WriteResultForHost() {

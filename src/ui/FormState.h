@@ -5,7 +5,6 @@
 
 #include "export/ExportRun.h"
 
-#include <memory>
 #include <string>
 
 namespace ui {
@@ -14,15 +13,13 @@ namespace ui {
 extern int LaunchParamCount;        // 2 in hosted mode, otherwise 0
 extern int TransformResult;         // 1 once an export run has completed, else 0
 extern std::string OutputFileName;  // the exchange document's path, once chosen
-// The last run's document, kept until the next run replaces it.
-extern std::unique_ptr<exchange::ExchangeDocument> Document;
 
 // Whether the command line asks for the automatic run at show time: exactly two parameters,
 // the first "importar" with its letters A to Z in any case.
 bool AutomaticRunAsked();
 
-// Reads the six tables into a new document (in place of the last one) and writes it to
-// OutputFileName, with the user's regional settings of the moment.
+// Reads the six tables into a new document written to OutputFileName as it is read, with the
+// user's regional settings of the moment.
 void ExportTables(educa::StoredTables& tables);
 
 // Writes TransformResult for the host into Plenhora.ini in the program's folder; throws

@@ -53,9 +53,7 @@ class School : public testing::Test {
   // Runs the export as the window does; the document goes to output_.
   void Run(educa::SectionRows* rows = nullptr) {
     tables_.Configure(platform::ResolveFile, settings_);
-    const auto document =
-        educa::BuildExchangeDocument(tables_.Tables(), folder_.string() + "/", "07/03/2026 9:05:00", rows);
-    document->Save(output_.string());
+    educa::ExportToFile(tables_.Tables(), folder_.string() + "/", "07/03/2026 9:05:00", output_.string(), rows);
   }
 
   // The document read back: one line per row, "ROW NAME=value NAME=value", section by section.
@@ -290,10 +288,17 @@ void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 
 class Failure : public School, public testing::WithParamInterface<FailureCase> {};
 
+// The rows before the failure were written to a temporary file beside the output: it goes, and
+// an existing output stays as it was.
 TEST_P(Failure, StopsTheRunAndWritesNothing) {
   Replace(GetParam().table, GetParam().variant);
   EXPECT_EQ(ErrorOfRun(), GetParam().message);
-  EXPECT_FALSE(fs::exists(output_));
+  EXPECT_TRUE(fs::is_empty(output_.parent_path()));
+  { std::ofstream(output_) << "antiguo"; }
+  EXPECT_EQ(ErrorOfRun(), GetParam().message);
+  std::ifstream kept(output_);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "antiguo");
+  EXPECT_EQ(std::distance(fs::directory_iterator(output_.parent_path()), fs::directory_iterator()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Failure,
@@ -318,9 +323,13 @@ TEST_F(School, TimetableMissingFromItsFolderStopsAfterTheOtherFiveTables) {
 
 TEST_F(School, MissingOutputFolderFailsAfterReadingEverything) {
   output_ = folder_ / "no-existe" / "horario.xml";
-  EXPECT_NE(ErrorOfRun(), "(no error)");
+  EXPECT_EQ(ErrorOfRun(), "No se puede escribir el archivo " + output_.string() +
+                              ": No existe el fichero o el directorio");
   EXPECT_FALSE(fs::exists(output_));
   EXPECT_FALSE(tables_.soluc.Active());
+  // A table's fault is the one the user reads, as the tables are read before the file fails.
+  Replace("PROF", "PROF_no_email.DBF");
+  EXPECT_EQ(ErrorOfRun(), "wwTableProfesor: No se encuentra el campo 'EMAIL'");
 }
 
 TEST_F(School, ExistingOutputIsReplacedWhole) {

@@ -24,11 +24,18 @@ using exchange::ExchangeDocument;
 using Node = ExchangeDocument::Node;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
-std::string Written(const ExchangeDocument& document) {
+// A document written into a string.
+struct Written {
   std::string bytes;
-  document.WriteTo(bytes);
-  return bytes;
-}
+  exchange::StringOutput output{bytes};
+  ExchangeDocument document{output};
+
+  // All of the document's bytes, once it is finished.
+  const std::string& Finished() {
+    document.Finish();
+    return bytes;
+  }
+};
 
 // Parses with pugixml's default options, which normalise attribute values as XML asks.
 ::testing::AssertionResult Parses(const std::string& bytes, pugi::xml_document& parsed) {
@@ -45,7 +52,8 @@ Attributes AttributesOf(pugi::xml_node element) {
 }
 
 TEST(ExchangeDocumentBytes, WholeDocumentByteForByte) {
-  ExchangeDocument document;
+  Written written;
+  ExchangeDocument& document = written.document;
   document.AppendChild(ExchangeDocument::kDocument, document.CreateProcessingInstruction("xml"));
   const Node root = document.CreateElement("SERVICIO");
   document.SetAttribute(root, "autor", "PLENHORA");  // set before the root is in the tree
@@ -70,8 +78,7 @@ TEST(ExchangeDocumentBytes, WholeDocumentByteForByte) {
   document.SetAttribute(leaf, "N", -7);
   document.AppendChild(row, leaf);
 
-  std::string bytes = "what was there before";
-  document.WriteTo(bytes);
+  const std::string& bytes = written.Finished();
   EXPECT_EQ(bytes,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<SERVICIO autor=\"PLENHORA\" fecha=\"07/03/2026 9:05:00\" modulo=\"HORARIOS\">\n"
@@ -93,9 +100,10 @@ TEST(ExchangeDocumentBytes, WholeDocumentByteForByte) {
 }
 
 TEST(ExchangeDocumentBytes, RootAloneWithoutDeclaration) {
-  ExchangeDocument document;
+  Written written;
+  ExchangeDocument& document = written.document;
   document.AppendChild(ExchangeDocument::kDocument, document.CreateElement("SERVICIO"));
-  EXPECT_EQ(Written(document), "<SERVICIO/>\n");
+  EXPECT_EQ(written.Finished(), "<SERVICIO/>\n");
 }
 
 TEST(ExchangeDocumentBytes, WholeNumbersInDecimal) {
@@ -107,17 +115,16 @@ TEST(ExchangeDocumentBytes, WholeNumbersInDecimal) {
                                                         {2147483647, "2147483647"},
                                                         {-2147483647 - 1, "-2147483648"}};
   for (const auto& [value, text] : cases) {
-    ExchangeDocument document;
+    Written written;
+  ExchangeDocument& document = written.document;
     const Node root = document.CreateElement("R");
     document.AppendChild(ExchangeDocument::kDocument, root);
     document.SetAttribute(root, "N", value);
-    EXPECT_EQ(Written(document), std::string("<R N=\"") + text + "\"/>\n");
+    EXPECT_EQ(written.Finished(), std::string("<R N=\"") + text + "\"/>\n");
   }
 }
 
-// Setting attributes, on an element in each of the places its bytes can be: the last row of a
-// section (bytes grow in place), a row with later siblings that already have attributes (bytes
-// move to the end of the store) and an element not yet in the tree (bytes move when appended).
+// Attributes set on an element of the tree, before and after it joins it.
 struct SetCase {
   const char* label;
   Attributes sets;      // in the order set
@@ -155,15 +162,14 @@ const SetCase kSetCases[] = {
      {{"A0", "A"}, {"A1", "B"}, {"A2", "C"}, {"A3", "D"}, {"A4", "E"}, {"A5", "F"}, {"A6", "G"}, {"A7", "H"}}},
 };
 
-enum class Place { LastRow, EarlierRow, NotYetAppended };
-
 void PrintTo(const SetCase& setCase, std::ostream* out) { *out << setCase.label; }
 
-class ExchangeSetAttribute : public testing::TestWithParam<std::tuple<SetCase, Place>> {};
+class ExchangeSetAttribute : public testing::TestWithParam<std::tuple<SetCase, bool>> {};
 
 TEST_P(ExchangeSetAttribute, KeepsOrderAndReplacesInPlace) {
-  const auto& [setCase, place] = GetParam();
-  ExchangeDocument document;
+  const auto& [setCase, appendedFirst] = GetParam();
+  Written written;
+  ExchangeDocument& document = written.document;
   const Node root = document.CreateElement("SERVICIO");
   document.AppendChild(ExchangeDocument::kDocument, root);
   const Node section = document.CreateElement("ASIGT");
@@ -172,65 +178,47 @@ TEST_P(ExchangeSetAttribute, KeepsOrderAndReplacesInPlace) {
     const Node element = document.CreateElement("ASIGF");
     document.AppendChild(section, element);
     document.SetAttribute(element, "V", value);
-    return element;
   };
   row("before");
   const Node element = document.CreateElement("ASIGF");
-  if (place != Place::NotYetAppended) document.AppendChild(section, element);
-  if (place == Place::EarlierRow) document.SetAttribute(element, "FIRST", "f");
+  if (appendedFirst) document.AppendChild(section, element);
+  for (const auto& [name, value] : setCase.sets) document.SetAttribute(element, name, value);
+  if (!appendedFirst) document.AppendChild(section, element);
   row("after");
-  for (const auto& [name, value] : setCase.sets) {
-    document.SetAttribute(element, name, value);
-    if (place == Place::EarlierRow) row("between");  // its bytes never end the store
-  }
-  if (place == Place::NotYetAppended) document.AppendChild(section, element);
 
   pugi::xml_document parsed;
-  ASSERT_TRUE(Parses(Written(document), parsed));
-  Attributes expected = setCase.expected;
-  if (place == Place::EarlierRow) expected.insert(expected.begin(), {"FIRST", "f"});
+  ASSERT_TRUE(Parses(written.Finished(), parsed));
   std::vector<Attributes> rows;
   for (const pugi::xml_node child : parsed.child("SERVICIO").child("ASIGT").children())
     rows.push_back(AttributesOf(child));
-  ASSERT_GE(rows.size(), 3u);
-  EXPECT_EQ(rows.front(), (Attributes{{"V", "before"}}));
-  const std::size_t at = place == Place::NotYetAppended ? rows.size() - 1 : 1;
-  EXPECT_EQ(rows[at], expected);
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    if (i != at) {
-      EXPECT_EQ(rows[i].size(), 1u) << "row " << i;
-    }
-  }
+  EXPECT_EQ(rows, (std::vector<Attributes>{{{"V", "before"}}, setCase.expected, {{"V", "after"}}}));
 }
 
-std::string SetCaseName(const testing::TestParamInfo<ExchangeSetAttribute::ParamType>& param) {
-  const char* const places[] = {"LastRow", "EarlierRow", "NotYetAppended"};
-  return "Case" + std::to_string(param.index / 3) + "_" + places[static_cast<int>(std::get<1>(param.param))];
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ExchangeSetAttribute,
-                         testing::Combine(testing::ValuesIn(kSetCases),
-                                          testing::Values(Place::LastRow, Place::EarlierRow, Place::NotYetAppended)),
-                         SetCaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, ExchangeSetAttribute, testing::Combine(testing::ValuesIn(kSetCases), testing::Bool()),
+                         [](const testing::TestParamInfo<ExchangeSetAttribute::ParamType>& param) {
+                           return "Case" + std::to_string(param.index / 2) +
+                                  (std::get<1>(param.param) ? "_InTheTree" : "_BeforeItJoins");
+                         });
 
 TEST(ExchangeSetAttribute, WholeNumberReplacesText) {
-  ExchangeDocument document;
+  Written written;
+  ExchangeDocument& document = written.document;
   const Node root = document.CreateElement("R");
   document.AppendChild(ExchangeDocument::kDocument, root);
   document.SetAttribute(root, "ID", "uno");
   document.SetAttribute(root, "X", "x");
   document.SetAttribute(root, "ID", 1);
-  EXPECT_EQ(Written(document), "<R ID=\"1\" X=\"x\"/>\n");
+  EXPECT_EQ(written.Finished(), "<R ID=\"1\" X=\"x\"/>\n");
 }
 
 // Rows appended through AppendRows, their bytes formed by hand, against the same rows built by
-// CreateElement, AppendChild and SetAttribute: the same bytes, before and after the tree
-// operations that may follow. Each section starts with a row the tree operations put there.
+// CreateElement, AppendChild and SetAttribute: the same bytes, with the tree operations that
+// come after them. Each section starts with a row the tree operations put there.
 struct RowsCase {
   const char* label;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> rows;  // the values of each row, one per name
-  std::function<void(ExchangeDocument&, Node section, const std::vector<Node>& rows)> after;
+  std::function<void(ExchangeDocument&, Node root, Node section)> after;
 };
 void PrintTo(const RowsCase& rowsCase, std::ostream* out) { *out << rowsCase.label; }
 
@@ -246,41 +234,48 @@ Node SectionWithARow(ExchangeDocument& document) {
 }
 
 std::string BuiltByTheTree(const RowsCase& rowsCase) {
-  ExchangeDocument document;
+  Written written;
+  ExchangeDocument& document = written.document;
   const Node section = SectionWithARow(document);
-  std::vector<Node> rows;
   for (const auto& values : rowsCase.rows) {
-    rows.push_back(document.CreateElement("ASIGF"));
-    document.AppendChild(section, rows.back());
-    for (std::size_t i = 0; i < values.size(); ++i) document.SetAttribute(rows.back(), rowsCase.names[i], values[i]);
+    const Node row = document.CreateElement("ASIGF");
+    document.AppendChild(section, row);
+    for (std::size_t i = 0; i < values.size(); ++i) document.SetAttribute(row, rowsCase.names[i], values[i]);
   }
-  if (rowsCase.after) rowsCase.after(document, section, rows);
-  return Written(document);
+  if (rowsCase.after) rowsCase.after(document, *document.SelectSingleNode("/SERVICIO"), section);
+  return written.Finished();
 }
 
-// `most`: the room asked for at the start of each row, the rest asked for value by value.
-std::string BuiltAsRows(const RowsCase& rowsCase, std::size_t most) {
-  ExchangeDocument document;
+// `most`: the room asked for at the start of each row. Values up to `inPlace` bytes are escaped
+// by the caller into room asked for, longer ones through EscapedValue.
+std::string BuiltAsRows(const RowsCase& rowsCase, std::size_t most, std::size_t inPlace) {
+  Written written;
+  ExchangeDocument& document = written.document;
   const Node section = SectionWithARow(document);
   const std::vector<std::string_view> names(rowsCase.names.begin(), rowsCase.names.end());
   auto appender = document.AppendRows(section, "ASIGF", names);
-  std::vector<Node> rows;
   for (const auto& values : rowsCase.rows) {
     char* at = appender.Begin(most);
     for (std::size_t i = 0; i < values.size(); ++i) {
       const std::string& name = rowsCase.names[i];
-      at = appender.Room(at, name.size() + 4 + exchange::kMostEscapedBytesPerByte * values[i].size());
+      at = appender.Room(at, name.size() + 3);
       *at++ = ' ';
       at = std::copy(name.begin(), name.end(), at);
       *at++ = '=';
       *at++ = '"';
-      at = exchange::EscapeAttributeValueTo(at, values[i]);
+      if (values[i].size() <= inPlace) {
+        at = appender.Room(at, exchange::kMostEscapedBytesPerByte * values[i].size());
+        at = exchange::EscapeAttributeValueTo(at, values[i]);
+      } else {
+        at = appender.EscapedValue(at, values[i]);
+      }
+      at = appender.Room(at, 1);
       *at++ = '"';
     }
-    rows.push_back(appender.End(at));
+    appender.End(at);
   }
-  if (rowsCase.after) rowsCase.after(document, section, rows);
-  return Written(document);
+  if (rowsCase.after) rowsCase.after(document, *document.SelectSingleNode("/SERVICIO"), section);
+  return written.Finished();
 }
 
 std::vector<std::vector<std::string>> ManyRows(std::size_t count, std::size_t names, std::size_t longest) {
@@ -298,36 +293,43 @@ std::vector<std::vector<std::string>> ManyRows(std::size_t count, std::size_t na
   return rows;
 }
 
+// Long values of characters of every length and of broken sequences, so that a value escaped in
+// pieces is cut at every kind of place.
+std::vector<std::vector<std::string>> LongMixedRows(std::size_t count, std::size_t length) {
+  std::mt19937 random(20261213);
+  static const std::string pieces[] = {"a", "é", "€", "\xF0\x9D\x84\x9E", "\"", "\xE2\x82", "\x80", "\xF0\x9D", "\xFF", "&"};
+  std::vector<std::vector<std::string>> rows(count);
+  for (auto& row : rows) {
+    std::string value;
+    while (value.size() < length + random() % 4096) value += pieces[random() % std::size(pieces)];
+    row.push_back(std::move(value));
+  }
+  return rows;
+}
+
 const RowsCase kRowsCases[] = {
     {"a few rows",
      {"ID", "ASIG", "NOMBRE"},
      {{"1", "MAT1", "Matemáticas"}, {"2", "A&B", "\"<2>\" y 'química'\x01"}, {"3", "", ""}},
      nullptr},
     {"rows without attributes", {}, {{}, {}, {}}, nullptr},
-    {"thousands of rows over many chunks", {"A", "B", "C", "D"}, ManyRows(5000, 4, 40), nullptr},
-    {"values larger than a chunk",
+    {"thousands of rows over many buffers", {"A", "B", "C", "D"}, ManyRows(40000, 4, 40), nullptr},
+    {"values larger than the buffer",
      {"A", "B"},
      {{"x", std::string(3u << 20, '"')}, {std::string(1u << 20, 'y'), "z"}, {"", std::string(2u << 20, 'w')}},
      nullptr},
-    {"values set again and added afterwards",
-     {"ID", "ASIG"},
-     ManyRows(300, 2, 12),
-     [](ExchangeDocument& document, Node, const std::vector<Node>& rows) {
-       document.SetAttribute(rows[150], "ASIG", "otra");  // replaced in the middle of the store
-       document.SetAttribute(rows.back(), "NUEVO", "x");  // added where the row's bytes end the store
-       document.SetAttribute(rows.front(), "NUEVO", 7);   // added to a row followed by others
-       document.SetAttribute(rows.back(), "ID", 300);
-     }},
-    {"children and more rows afterwards",
+    {"long values cut among multibyte characters", {"V"}, LongMixedRows(24, 300000), nullptr},
+    {"elements of the tree after the rows, in the section and after it",
      {"ID"},
      ManyRows(50, 1, 5),
-     [](ExchangeDocument& document, Node section, const std::vector<Node>& rows) {
-       const Node hour = document.CreateElement("HORA");
-       document.SetAttribute(hour, "N", 1);
-       document.AppendChild(rows[10], hour);
+     [](ExchangeDocument& document, Node root, Node section) {
        const Node later = document.CreateElement("ASIGF");
        document.AppendChild(section, later);
        document.SetAttribute(later, "ID", "después");
+       const Node hour = document.CreateElement("HORA");
+       document.SetAttribute(hour, "N", 1);
+       document.AppendChild(later, hour);
+       document.AppendChild(root, document.CreateElement("PROFT"));
      }},
 };
 
@@ -336,10 +338,13 @@ class ExchangeAppendRows : public testing::TestWithParam<RowsCase> {};
 TEST_P(ExchangeAppendRows, WritesWhatTheTreeOperationsWrite) {
   const std::string expected = BuiltByTheTree(GetParam());
   for (const std::size_t most : {std::size_t{0}, std::size_t{64}, std::size_t{1} << 16}) {
-    const std::string written = BuiltAsRows(GetParam(), most);
-    EXPECT_TRUE(written == expected) << "room asked for at the start of a row: " << most << "\n"
-                                     << written.substr(0, 2000) << "\nin place of\n"
-                                     << expected.substr(0, 2000);
+    for (const std::size_t inPlace : {std::size_t{0}, std::size_t{1} << 16}) {
+      const std::string written = BuiltAsRows(GetParam(), most, inPlace);
+      EXPECT_TRUE(written == expected) << "room asked for at the start of a row: " << most
+                                       << ", values escaped in place up to " << inPlace << " bytes\n"
+                                       << written.substr(0, 2000) << "\nin place of\n"
+                                       << expected.substr(0, 2000);
+    }
   }
 }
 
@@ -349,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExchangeAppendRows, testing::ValuesIn(kRowsCases
                          });
 
 TEST(ExchangeSelectSingleNode, FindsTheFirstElementOnThePath) {
-  ExchangeDocument document;
+  Written written;
+  ExchangeDocument& document = written.document;
   document.AppendChild(ExchangeDocument::kDocument, document.CreateProcessingInstruction("xml"));
   const Node root = document.CreateElement("SERVICIO");
   document.AppendChild(ExchangeDocument::kDocument, root);
@@ -385,7 +391,8 @@ TEST(ExchangeSelectSingleNode, FindsTheFirstElementOnThePath) {
 
 TEST(ExchangeDocumentMisuse, ThrowsLogicError) {
   struct Tree {
-    ExchangeDocument document;
+    Written written;
+    ExchangeDocument& document = written.document;
     Node declaration = document.CreateProcessingInstruction("xml");
     Node root = document.CreateElement("SERVICIO");
     Node section = document.CreateElement("ASIGT");
@@ -425,23 +432,123 @@ TEST(ExchangeDocumentMisuse, ThrowsLogicError) {
          const std::string_view names[] = {"A", "B", "A"};
          t.document.AppendRows(t.section, "ASIGF", names);
        }},
-      {"writing without a root element",
+      {"rows under an element not in the document",
+       [](Tree& t) { t.document.AppendRows(t.loose, "HORA", {}).Begin(0); }},
+      {"finishing without a root element",
        [](Tree&) {
-         ExchangeDocument empty;
-         empty.AppendChild(ExchangeDocument::kDocument, empty.CreateProcessingInstruction("xml"));
-         std::string bytes;
-         empty.WriteTo(bytes);
+         Written empty;
+         empty.document.AppendChild(ExchangeDocument::kDocument, empty.document.CreateProcessingInstruction("xml"));
+         empty.document.Finish();
        }},
-      {"saving without a root element", [](Tree&) { ExchangeDocument().Save(testing::TempDir() + "never.xml"); }},
   };
   for (const auto& [label, misuse] : cases) {
     Tree tree;
     EXPECT_THROW(misuse(tree), std::logic_error) << label;
     // The tree is as it was.
-    EXPECT_EQ(Written(tree.document),
+    EXPECT_EQ(tree.written.Finished(),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SERVICIO>\n\t<ASIGT/>\n</SERVICIO>\n")
         << label;
   }
+}
+
+// Rows go out as they come: what comes before them in the document is written at the first
+// row, an element's end tag when a later element's turn comes. What is written takes no change.
+TEST(ExchangeDocumentWritten, InDocumentOrderAsRowsCome) {
+  Written written;
+  ExchangeDocument& document = written.document;
+  document.AppendChild(ExchangeDocument::kDocument, document.CreateProcessingInstruction("xml"));
+  const Node root = document.CreateElement("SERVICIO");
+  document.AppendChild(ExchangeDocument::kDocument, root);
+  document.SetAttribute(root, "autor", "PLENHORA");
+  const Node asigt = document.CreateElement("ASIGT");
+  document.AppendChild(root, asigt);
+  const Node first = document.CreateElement("ASIGF");
+  document.AppendChild(asigt, first);
+  document.SetAttribute(first, "ID", 0);
+  const std::string_view names[] = {"ID"};
+  auto rows = document.AppendRows(asigt, "ASIGF", names);
+  const auto row = [&rows](const char* id) {
+    char* at = rows.Begin(16);
+    at = std::copy_n(" ID=\"", 5, at);
+    at = rows.EscapedValue(at, id);
+    *at++ = '"';
+    rows.End(at);
+  };
+  row("1");
+  EXPECT_THROW(document.SetAttribute(root, "fecha", "hoy"), std::logic_error) << "the root's start tag is written";
+  EXPECT_THROW(document.SetAttribute(asigt, "X", "x"), std::logic_error) << "the section's start tag is written";
+  EXPECT_THROW(document.SetAttribute(first, "ID", 9), std::logic_error) << "an earlier row is written";
+
+  // A row of the tree between rows, and a section after this one, still open to change.
+  const Node between = document.CreateElement("ASIGF");
+  document.AppendChild(asigt, between);
+  document.SetAttribute(between, "ID", "entre");
+  const Node later = document.CreateElement("PROFT");
+  document.AppendChild(root, later);
+  document.SetAttribute(later, "N", 1);
+  row("2");
+  document.SetAttribute(later, "N", 2);
+
+  // Rows of the later section: the first one's end comes before them.
+  const Node loose = document.CreateElement("PROFF");
+  document.SetAttribute(loose, "ABREV", "a");
+  document.AppendChild(later, loose);
+  auto laterRows = document.AppendRows(later, "PROFF", {});
+  laterRows.End(laterRows.Begin(0));
+  EXPECT_THROW(document.AppendChild(asigt, document.CreateElement("ASIGF")), std::logic_error);
+  EXPECT_THROW(rows.Begin(0), std::logic_error) << "rows of a section written whole";
+  EXPECT_THROW(document.SetAttribute(loose, "ABREV", "b"), std::logic_error);
+
+  EXPECT_EQ(written.Finished(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<SERVICIO autor=\"PLENHORA\">\n"
+            "\t<ASIGT>\n"
+            "\t\t<ASIGF ID=\"0\"/>\n"
+            "\t\t<ASIGF ID=\"1\"/>\n"
+            "\t\t<ASIGF ID=\"entre\"/>\n"
+            "\t\t<ASIGF ID=\"2\"/>\n"
+            "\t</ASIGT>\n"
+            "\t<PROFT N=\"2\">\n"
+            "\t\t<PROFF ABREV=\"a\"/>\n"
+            "\t\t<PROFF/>\n"
+            "\t</PROFT>\n"
+            "</SERVICIO>\n");
+  EXPECT_THROW(document.Finish(), std::logic_error) << "finished twice";
+  EXPECT_THROW(laterRows.Begin(0), std::logic_error) << "rows after the end";
+}
+
+// The output gets the bytes as the rows are formed, in pieces no larger than the buffer, and the
+// document keeps none of them: a document of any size is written in the same memory.
+TEST(ExchangeDocumentWritten, PassesBytesOnAsTheyAreFormed) {
+  struct Pieces final : exchange::DocumentOutput {
+    std::size_t total = 0;
+    std::size_t largest = 0;
+    void Write(const char*, std::size_t size) override {
+      total += size;
+      largest = std::max(largest, size);
+    }
+  } output;
+  ExchangeDocument document(output);
+  const Node root = document.CreateElement("SERVICIO");
+  document.AppendChild(ExchangeDocument::kDocument, root);
+  const Node section = document.CreateElement("SOLUCT");
+  document.AppendChild(root, section);
+  const std::string_view names[] = {"V"};
+  auto rows = document.AppendRows(section, "SOLUCF", names);
+  const std::string value(1000, 'x');
+  constexpr std::size_t kRows = 20000;  // about 20 MB
+  for (std::size_t i = 0; i < kRows; ++i) {
+    char* at = rows.Begin(1024);
+    at = std::copy_n(" V=\"", 4, at);
+    at = rows.EscapedValue(at, value);
+    *at++ = '"';
+    rows.End(at);
+  }
+  const std::size_t formed = kRows * (value.size() + 17);  // \t\t<SOLUCF V="..."/>\n
+  EXPECT_GT(output.total, formed - (2u << 20)) << "passed on before the end";
+  EXPECT_LE(output.largest, std::size_t{1} << 20);
+  document.Finish();
+  EXPECT_EQ(output.total, formed + 44);  // the root's and the section's tags
 }
 
 // Every code point as a value: what XML carries comes back, the rest as U+FFFD (a surrogate,
@@ -472,7 +579,8 @@ TEST(ExchangeDocumentValues, EveryCodePointComesBackOrAsReplacement) {
            c >= 0x10000;
   };
 
-  ExchangeDocument document;
+  Written written;
+  ExchangeDocument& document = written.document;
   const Node root = document.CreateElement("R");
   document.AppendChild(ExchangeDocument::kDocument, root);
   std::vector<std::string> expected;
@@ -496,7 +604,7 @@ TEST(ExchangeDocumentValues, EveryCodePointComesBackOrAsReplacement) {
   }
 
   pugi::xml_document parsed;
-  ASSERT_TRUE(Parses(Written(document), parsed));
+  ASSERT_TRUE(Parses(written.Finished(), parsed));
   std::size_t i = 0;
   for (const pugi::xml_node row : parsed.child("R").children()) {
     ASSERT_LT(i, expected.size());
@@ -511,7 +619,8 @@ TEST(ExchangeDocumentValues, MegabyteValuesComeBackWhole) {
   for (std::size_t i = 0; mixed.size() < (1u << 20); ++i) mixed += i % 7 == 0 ? "<&\"\t>\n\r" : "Educación Física ";
   const std::string quotes(1u << 20, '"');  // six times as long once escaped
 
-  ExchangeDocument document;
+  Written written;
+  ExchangeDocument& document = written.document;
   const Node root = document.CreateElement("SERVICIO");
   document.AppendChild(ExchangeDocument::kDocument, root);
   const Node section = document.CreateElement("ASIGT");
@@ -525,7 +634,7 @@ TEST(ExchangeDocumentValues, MegabyteValuesComeBackWhole) {
   }
 
   pugi::xml_document parsed;
-  ASSERT_TRUE(Parses(Written(document), parsed));
+  ASSERT_TRUE(Parses(written.Finished(), parsed));
   int i = 0;
   for (const pugi::xml_node row : parsed.child("SERVICIO").child("ASIGT").children()) {
     EXPECT_EQ(row.attribute("A").value(), std::string("small"));
@@ -555,7 +664,8 @@ TEST(ExchangeDocumentValues, ManyRowsBuiltInAnyOrderComeBackExactly) {
     return text;
   };
 
-  ExchangeDocument document;
+  Written written;
+  ExchangeDocument& document = written.document;
   const Node root = document.CreateElement("SERVICIO");
   document.AppendChild(ExchangeDocument::kDocument, root);
   std::vector<Node> sectionNodes;
@@ -606,7 +716,7 @@ TEST(ExchangeDocumentValues, ManyRowsBuiltInAnyOrderComeBackExactly) {
   }
 
   pugi::xml_document parsed;
-  ASSERT_TRUE(Parses(Written(document), parsed));
+  ASSERT_TRUE(Parses(written.Finished(), parsed));
   std::size_t s = 0;
   for (const pugi::xml_node section : parsed.child("SERVICIO").children()) {
     ASSERT_LT(s, model.size());

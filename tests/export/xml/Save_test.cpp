@@ -61,33 +61,46 @@ const std::pair<std::string, std::string> kValues[] = {
     {"", ""},
 };
 
-std::unique_ptr<ExchangeDocument> Sample(std::size_t rows = 3, const std::string& big = "") {
-  auto document = std::make_unique<ExchangeDocument>();
-  document->AppendChild(ExchangeDocument::kDocument, document->CreateProcessingInstruction("xml"));
-  const Node root = document->CreateElement("SERVICIO");
-  document->AppendChild(ExchangeDocument::kDocument, root);
-  document->SetAttribute(root, "autor", "PLENHORA");
-  if (!big.empty()) document->SetAttribute(root, "GRANDE", big);
-  const Node section = document->CreateElement("PROFT");
-  document->AppendChild(root, section);
+// A small document with `rows` rows of every kind of value, written to `output`.
+void WriteSample(exchange::DocumentOutput& output, std::size_t rows = 3, const std::string& big = "") {
+  ExchangeDocument document(output);
+  document.AppendChild(ExchangeDocument::kDocument, document.CreateProcessingInstruction("xml"));
+  const Node root = document.CreateElement("SERVICIO");
+  document.AppendChild(ExchangeDocument::kDocument, root);
+  document.SetAttribute(root, "autor", "PLENHORA");
+  if (!big.empty()) document.SetAttribute(root, "GRANDE", big);
+  const Node section = document.CreateElement("PROFT");
+  document.AppendChild(root, section);
   for (std::size_t i = 0; i < rows; ++i) {
-    const Node row = document->CreateElement("PROFF");
-    document->AppendChild(section, row);
-    document->SetAttribute(row, "ID", static_cast<std::int32_t>(i + 1));
+    const Node row = document.CreateElement("PROFF");
+    document.AppendChild(section, row);
+    document.SetAttribute(row, "ID", static_cast<std::int32_t>(i + 1));
     for (std::size_t v = 0; v < std::size(kValues); ++v) {
-      document->SetAttribute(row, "V" + std::to_string(v), kValues[(i + v) % std::size(kValues)].first);
+      document.SetAttribute(row, "V" + std::to_string(v), kValues[(i + v) % std::size(kValues)].first);
     }
   }
-  document->AppendChild(root, document->CreateElement("AULAT"));
-  return document;
+  document.AppendChild(root, document.CreateElement("AULAT"));
+  document.Finish();
 }
 
-// Checks a saved sample against what WriteTo gives and, through pugixml, against the values.
-void ExpectSample(const fs::path& file, const ExchangeDocument& document, std::size_t rows,
-                  const std::string& big = "") {
+std::string SampleBytes(std::size_t rows = 3, const std::string& big = "") {
   std::string bytes;
-  document.WriteTo(bytes);
-  EXPECT_TRUE(ReadFile(file) == bytes) << file;
+  exchange::StringOutput output(bytes);
+  WriteSample(output, rows, big);
+  return bytes;
+}
+
+// The sample saved to `path`: written, then committed.
+void Save(const std::string& path, std::size_t rows = 3, const std::string& big = "") {
+  exchange::DocumentFile file(path);
+  WriteSample(file, rows, big);
+  file.Commit();
+}
+
+// Checks a saved sample against the bytes the sample gives and, through pugixml, against the
+// values.
+void ExpectSample(const fs::path& file, std::size_t rows, const std::string& big = "") {
+  EXPECT_TRUE(ReadFile(file) == SampleBytes(rows, big)) << file;
   pugi::xml_document parsed;
   const pugi::xml_parse_result result = parsed.load_file(file.c_str());
   ASSERT_TRUE(result) << result.description();
@@ -153,12 +166,11 @@ class ExchangeSave : public testing::Test {
 TEST_F(ExchangeSave, WritesTheDocumentWithTheModeOfANewFile) {
   for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
     const fs::path file = folder_ / ("horario-" + std::to_string(mask) + ".xml");
-    const auto document = Sample();
     {
       const Umask umask(mask);
-      document->Save(file.string());
+      Save(file.string());
     }
-    ExpectSample(file, *document, 3);
+    ExpectSample(file, 3);
     struct stat status;
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
@@ -170,9 +182,8 @@ TEST_F(ExchangeSave, ReplacesAnExistingFileWholeKeepingItsMode) {
   const fs::path file = folder_ / "horario.xml";
   WriteFile(file, std::string(200000, 'x'));
   ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
-  const auto document = Sample();
-  document->Save(file.string());
-  ExpectSample(file, *document, 3);
+  Save(file.string());
+  ExpectSample(file, 3);
   struct stat status;
   ASSERT_EQ(::stat(file.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0604u);
@@ -182,10 +193,9 @@ TEST_F(ExchangeSave, ReplacesAnExistingFileWholeKeepingItsMode) {
 TEST_F(ExchangeSave, RelativePathInTheWorkingFolder) {
   const fs::path before = fs::current_path();
   fs::current_path(folder_);
-  const auto document = Sample();
-  EXPECT_NO_THROW(document->Save("horario.xml"));
+  EXPECT_NO_THROW(Save("horario.xml"));
   fs::current_path(before);
-  ExpectSample(folder_ / "horario.xml", *document, 3);
+  ExpectSample(folder_ / "horario.xml", 3);
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
 }
 
@@ -228,7 +238,10 @@ TEST_F(ExchangeSave, FailuresLeaveEverythingAsItWas) {
     const std::string path = c.prepare(folder_);
     const auto before = Entries(folder_);
     try {
-      Sample()->Save(path);
+      // The failure is kept until the document is committed.
+      exchange::DocumentFile file(path);
+      EXPECT_NO_THROW(WriteSample(file));
+      file.Commit();
       ADD_FAILURE() << "saved";
     } catch (const SaveError& error) {
       EXPECT_EQ(std::string(error.what()), Expected(path, c.error));
@@ -244,7 +257,7 @@ TEST_F(ExchangeSave, ReadOnlyFolderKeepsItsFile) {
   const fs::path file = folder_ / "horario.xml";
   WriteFile(file, "old");
   ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
-  EXPECT_THROW_MSG(Sample()->Save(file.string()), SaveError, Expected(file.string(), EACCES));
+  EXPECT_THROW_MSG(Save(file.string()), SaveError, Expected(file.string(), EACCES));
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
 }
@@ -254,37 +267,55 @@ TEST_F(ExchangeSave, ReadOnlyFileIsNotReplaced) {
   const fs::path file = folder_ / "horario.xml";
   WriteFile(file, "old");
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-  EXPECT_THROW_MSG(Sample()->Save(file.string()), SaveError, Expected(file.string(), EACCES));
+  EXPECT_THROW_MSG(Save(file.string()), SaveError, Expected(file.string(), EACCES));
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
 }
 
 // A write that fails half-way (here: past the largest file the process may write, as a full
-// disk would) leaves the existing file as it was and no temporary file.
+// disk would) leaves the existing file as it was; the temporary file goes at once, and Commit
+// reports the failure.
 TEST_F(ExchangeSave, FailedWriteKeepsTheExistingFile) {
   const fs::path file = folder_ / "horario.xml";
   WriteFile(file, "old");
-  const auto document = Sample(20000);  // several megabytes
   const auto previous = std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
   rlimit small = limit;
   small.rlim_cur = 1u << 20;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string what;
-  what = test_support::MessageOf<SaveError>([&] { document->Save(file.string()); });
+  {
+    exchange::DocumentFile document(file.string());
+    WriteSample(document, 20000);  // several megabytes
+    EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
+    EXPECT_THROW_MSG(document.Commit(), SaveError, Expected(file.string(), EFBIG));
+  }
   ::setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(what, Expected(file.string(), EFBIG));
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
 }
 
+// A document given up before Commit (the run failed in a table) leaves the file as it was and
+// no temporary file, however much of it was written.
+TEST_F(ExchangeSave, NotCommittedLeavesEverythingAsItWas) {
+  const fs::path file = folder_ / "horario.xml";
+  WriteFile(file, "old");
+  for (const std::size_t rows : {std::size_t{0}, std::size_t{3}, std::size_t{20000}}) {
+    {
+      exchange::DocumentFile document(file.string());
+      if (rows > 0) WriteSample(document, rows);
+      EXPECT_EQ(Entries(folder_).size(), 2u) << "the temporary file beside the target";
+    }
+    EXPECT_EQ(ReadFile(file), "old");
+    EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
+  }
+}
+
 TEST_F(ExchangeSave, DeviceIsWrittenIntoNotReplaced) {
-  const auto document = Sample();
-  EXPECT_NO_THROW(document->Save("/dev/null"));
+  EXPECT_NO_THROW(Save("/dev/null"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  EXPECT_THROW_MSG(document->Save("/dev/full"), SaveError, Expected("/dev/full", ENOSPC));
+  EXPECT_THROW_MSG(Save("/dev/full"), SaveError, Expected("/dev/full", ENOSPC));
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
@@ -313,10 +344,9 @@ TEST_F(ExchangeSave, SymbolicLinkReplacesTheFileItPointsTo) {
       fs::create_symlink(points[0] == '@' ? (base / points.substr(1)).string() : points, base / name);
       entries.insert(name);
     }
-    const auto document = Sample();
-    document->Save((base / "horario.xml").string());
+    Save((base / "horario.xml").string());
     EXPECT_TRUE(fs::is_symlink(base / "horario.xml"));
-    ExpectSample(base / c.file, *document, 3);
+    ExpectSample(base / c.file, 3);
     EXPECT_EQ(Entries(base), entries);
     const bool created = std::string(c.file) == "datos/nuevo.xml";
     EXPECT_EQ(Entries(base / "datos"),
@@ -333,10 +363,9 @@ TEST_F(ExchangeSave, SymbolicLinkReplacesTheFileItPointsTo) {
 TEST_F(ExchangeSave, ManyRowsAndAMegabyteValue) {
   std::string big;
   while (big.size() < (1u << 20)) big += "Matemáticas & \"Física\" <1º> ";
-  const auto document = Sample(200000, big);
   const fs::path file = folder_ / "horario.xml";
-  document->Save(file.string());
-  ExpectSample(file, *document, 200000, big);
+  Save(file.string(), 200000, big);
+  ExpectSample(file, 200000, big);
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
 }
 
