@@ -83,8 +83,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 0;
   }
   const ComApartment apartment;
-  // The window is released before COM goes, and the document with the module's state after.
-  const int exitCode = RunProgram();
-  ui::Document.reset();
-  return exitCode;
+  // The window is released before COM goes.
+  return RunProgram();
 }
