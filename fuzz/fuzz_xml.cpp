@@ -257,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::optional<Node> expected;
         if (rootFirst) {
           for (const std::size_t child : model[root].children) {
-            if (model[child].name == name) {
+            if (!model[child].streamed && model[child].name == name) {
               expected = nodes[child];
               break;
             }
@@ -269,7 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 8: {  // rows written straight out under the current section
         const std::string name = input.Name();
         std::vector<std::string> names;
-        for (std::size_t count = input.Byte() % 4; names.size() < count;) {
+        const std::size_t count = input.Byte() % 4;
+        for (int tries = 0; names.size() < count && tries < 8; ++tries) {  // past the input's end, one name
           std::string candidate = input.Name();
           if (std::find(names.begin(), names.end(), candidate) == names.end()) names.push_back(std::move(candidate));
         }
