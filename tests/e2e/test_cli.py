@@ -96,22 +96,39 @@ class Cli(unittest.TestCase):
         self.assertEqual(done.stderr, "educa-export: wwTableProfesor: No se encuentra el campo 'EMAIL'\n")
         self.assertFalse(os.path.exists(self.output))
 
-    @unittest.skipIf(os.environ.get("EDUCA_SANITIZED"), "AddressSanitizer reserves more address space than the limit")
-    def test_running_out_of_memory_names_the_table_being_read(self):
-        # Every record of SOLUC points at the one 4 MB memo: 1.2 GB of document from 4 MB of
-        # tables, against an address space of 768 MB.
-        write_soluc_sharing_one_memo(self.soluc, records=300, memo_bytes=4 << 20)
-        with open(self.output, "wb") as f:
-            f.write(b"el horario anterior")
-        limit = 768 << 20
-        done = subprocess.run([CLI, "--tables", self.tables, "--soluc-dir", self.soluc, self.output],
+    def export_in_address_space(self, megabytes):
+        limit = megabytes << 20
+        return subprocess.run([CLI, "--tables", self.tables, "--soluc-dir", self.soluc, self.output],
                               capture_output=True, text=True, timeout=120,
                               preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+
+    @unittest.skipIf(os.environ.get("EDUCA_SANITIZED"), "AddressSanitizer reserves more address space than the limit")
+    def test_a_document_many_times_larger_than_the_memory_is_written_whole(self):
+        # Every record of SOLUC points at the one 4 MB memo: 400 MB of document from 4 MB of
+        # tables, in an address space of 96 MB.
+        write_soluc_sharing_one_memo(self.soluc, records=100, memo_bytes=4 << 20)
+        done = self.export_in_address_space(96)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("100 SOLUCT", done.stderr)
+        self.assertGreater(os.path.getsize(self.output), 100 * (4 << 20))
+        with open(self.output, "rb") as f:
+            f.seek(-40, os.SEEK_END)
+            self.assertTrue(f.read().endswith(b'TURNO="X"/>\n\t</SOLUCT>\n</SERVICIO>\n'))
+        self.assertEqual(sorted(os.listdir(self.folder)), ["horario.xml", "tablas"])
+
+    @unittest.skipIf(os.environ.get("EDUCA_SANITIZED"), "AddressSanitizer reserves more address space than the limit")
+    def test_running_out_of_memory_names_the_table_being_read(self):
+        # One record whose memo of 64 MB does not fit an address space of 128 MB.
+        write_soluc_sharing_one_memo(self.soluc, records=1, memo_bytes=64 << 20)
+        with open(self.output, "wb") as f:
+            f.write(b"el horario anterior")
+        done = self.export_in_address_space(128)
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertEqual(done.stderr, "educa-export: No hay memoria suficiente para leer la tabla "
                          + os.path.join(self.soluc, "SOLUC.DBF") + ".\n")
         with open(self.output, "rb") as f:
             self.assertEqual(f.read(), b"el horario anterior")
+        self.assertEqual(sorted(os.listdir(self.folder)), ["horario.xml", "tablas"])
 
     def test_a_link_in_a_school_folder_reads_that_folders_tables(self):
         # The program's folder is the folder of the path it was started by, links not followed:
