@@ -20,7 +20,7 @@ for argument in "$@"; do
   esac
 done
 
-scripts/setup.sh hyperfine python3-dbfread python3-lxml time
+scripts/setup.sh hyperfine python3-dbfread python3-lxml time valgrind
 build=${BUILD:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null && cmake --build "$build" -j2 --target educa-export
 
@@ -75,80 +75,64 @@ rm -f "$bench/check-educa.xml" "$bench/check-python.xml"
 echo
 echo "dbfread_export.py writes the bytes educa-export writes (fecha aside), 100,000 rows: $same"
 
-# Speed, 1,000,000 rows: educa-export, cp of a file of its output's size, the Python script.
-school=$(folder_for 1000000)
-run_export 1000000 "$bench/copy-source.xml" 2>/dev/null
-echo
-hyperfine --warmup 1 --runs 5 --style basic \
-  --export-markdown "$bench/export-1000000.md" --export-json "$bench/export-1000000.json" \
-  --command-name "educa-export" \
-  "$export_cli --tables $school --soluc-dir $school/drive_c/ptemp $bench/out-educa.xml" \
-  --command-name "cp (a file of the output's size)" \
-  "cp $bench/copy-source.xml $bench/out-cp.xml" \
-  --command-name "dbfread + lxml (bench/dbfread_export.py)" \
-  "$python bench/dbfread_export.py --tables $school --soluc-dir $school/drive_c/ptemp $bench/out-python.xml"
-rm -f "$bench/out-cp.xml" "$bench/out-python.xml" "$bench/out-educa.xml"
-
-# Peak memory by size, from /usr/bin/time -v.
-memory=$bench/memory.tsv
-: > "$memory"
+# At each size, side by side: educa-export and cp of a file of its output's size (hyperfine, 5
+# runs), the Python script (fewer runs: it takes a minute on 3,000,000 rows), and the peak memory
+# of educa-export (/usr/bin/time -v, one run).
+figures=$bench/figures.tsv
+: > "$figures"
 for rows in "${sizes[@]}"; do
-  out=$bench/memory-$rows.xml
   folder=$(folder_for "$rows")
-  /usr/bin/time -v -o "$bench/time-$rows.txt" \
-    "$export_cli" --tables "$folder" --soluc-dir "$folder/drive_c/ptemp" "$out" 2>/dev/null
+  arguments="--tables $folder --soluc-dir $folder/drive_c/ptemp"
+  run_export "$rows" "$bench/copy-source.xml" 2>/dev/null
+  echo
+  echo "== $rows rows"
+  hyperfine --warmup 1 --runs 5 --style basic --export-json "$bench/export-$rows.json" \
+    --command-name "educa-export" "$export_cli $arguments $bench/out-educa.xml" \
+    --command-name "cp" "cp $bench/copy-source.xml $bench/out-cp.xml"
+  python_runs=3
+  [ "$rows" -ge 1000000 ] && python_runs=1
+  hyperfine --runs "$python_runs" --style basic --export-json "$bench/python-$rows.json" \
+    --command-name "dbfread + lxml" "$python bench/dbfread_export.py $arguments $bench/out-python.xml"
+  /usr/bin/time -v -o "$bench/time-$rows.txt" "$export_cli" $arguments "$bench/out-educa.xml" 2>/dev/null
   rss_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$bench/time-$rows.txt")
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$bench/time-$rows.txt")
-  printf '%s\t%s\t%s\t%s\n' "$rows" "$(stat -c %s "$out")" "$rss_kb" "$wall" >> "$memory"
-  rm -f "$out"
+  printf '%s\t%s\t%s\n' "$rows" "$(stat -c %s "$bench/copy-source.xml")" "$rss_kb" >> "$figures"
+  rm -f "$bench/out-cp.xml" "$bench/out-python.xml" "$bench/out-educa.xml" "$bench/copy-source.xml"
 done
-rm -f "$bench/copy-source.xml"
 
-"$python" - "$bench/export-1000000.json" "$memory" <<'PYTHON'
+# Instructions per row (callgrind, 100,000 rows), when valgrind is at hand.
+instructions=""
+if command -v valgrind >/dev/null; then
+  valgrind --tool=callgrind --callgrind-out-file="$bench/callgrind.out" \
+    "$export_cli" --tables "$small" --soluc-dir "$small/drive_c/ptemp" "$bench/out-callgrind.xml" \
+    2>"$bench/callgrind.log" >/dev/null
+  instructions=$(awk '/Collected :/ { print $NF }' "$bench/callgrind.log")
+  rm -f "$bench/out-callgrind.xml" "$bench/callgrind.out"
+fi
+
+"$python" - "$bench" "$figures" "$instructions" <<'PYTHON'
 import json
 import sys
 
 MB = 1e6
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-educa = results["educa-export"]
-copy = results["cp (a file of the output's size)"]
-script = results["dbfread + lxml (bench/dbfread_export.py)"]
-
-
-def seconds(wall):  # "m:ss.ss" or "h:mm:ss"
-    value = 0.0
-    for part in wall.split(":"):
-        value = value * 60 + float(part)
-    return value
-
-
-rows = []
-for line in open(sys.argv[2]):
-    n, size, rss_kb, wall = line.rstrip("\n").split("\t")
-    rows.append((int(n), int(size) / MB, int(rss_kb) * 1024 / MB, seconds(wall)))
-
+bench, figures, instructions = sys.argv[1], sys.argv[2], sys.argv[3]
 print()
-print("Speed, 1,000,000 rows (mean of 5 runs, seconds):")
-print("  educa-export %.3f   cp %.3f   dbfread + lxml %.2f" % (
-    educa["mean"], copy["mean"], script["mean"]))
-print("  educa-export / cp:             %5.1f x  (fastest runs: %5.1f x)  target: at most 6 x" % (
-    educa["mean"] / copy["mean"], educa["min"] / copy["min"]))
-print("  dbfread + lxml / educa-export: %5.1f x  (fastest runs: %5.1f x)  target: at least 50 x" % (
-    script["mean"] / educa["mean"], script["min"] / educa["min"]))
-cpu = {name: r["user"] + r["system"] for name, r in
-       (("educa", educa), ("cp", copy), ("python", script))}
-print("  CPU time (user + system, mean): educa-export %.3f   cp %.3f   dbfread + lxml %.2f;" % (
-    cpu["educa"], cpu["cp"], cpu["python"]))
-print("  on CPU time, which other load on the machine changes less:"
-      " %.1f x cp, %.1f x faster than dbfread + lxml" % (
-          cpu["educa"] / cpu["cp"], cpu["python"] / cpu["educa"]))
-print()
-print("Peak memory of educa-export (/usr/bin/time -v, one run each; MB = 10^6 bytes):")
-print("  %10s  %10s  %12s  %12s  %8s" % ("rows", "output MB", "peak RSS MB", "RSS / output", "seconds"))
-for n, size, rss, wall in rows:
-    print("  %10s  %10.1f  %12.1f  %12.2f  %8.2f" % ("{:,}".format(n), size, rss, rss / size, wall))
-print("  target: peak RSS at most 1.5 x the output, growing linearly with it")
-for (n1, s1, r1, _), (n2, s2, r2, _) in zip(rows, rows[1:]):
-    print("  from {:,} to {:,} rows: {:.2f} MB of RSS per MB of output more".format(
-        n1, n2, (r2 - r1) / (s2 - s1)))
+print("Against the targets (seconds: hyperfine means; MB = 10^6 bytes):")
+print("  %10s %9s %9s %9s %8s %10s %8s %9s" % (
+    "rows", "output MB", "educa s", "cp s", "/ cp", "python s", "python /", "peak MB"))
+for line in open(figures):
+    rows, size, rss_kb = (int(v) for v in line.split("\t"))
+    results = {r["command"]: r for r in json.load(open("%s/export-%d.json" % (bench, rows)))["results"]}
+    python = json.load(open("%s/python-%d.json" % (bench, rows)))["results"][0]
+    educa, copy = results["educa-export"], results["cp"]
+    print("  %10s %9.1f %9.3f %9.3f %7.2fx %10.2f %7.1fx %9.1f" % (
+        "{:,}".format(rows), size / MB, educa["mean"], copy["mean"], educa["mean"] / copy["mean"],
+        python["mean"], python["mean"] / educa["mean"], rss_kb * 1024 / MB))
+    print("  %10s %9s %9.3f %9.3f %7.2fx %10s %7.1fx   (fastest runs)" % (
+        "", "", educa["min"], copy["min"], educa["min"] / copy["min"], "", python["min"] / educa["min"]))
+print("  targets: educa-export at most 1.5 x cp, at least 60 x faster than dbfread + lxml,")
+print("           peak memory under 32 MB at every size")
+if instructions:
+    print()
+    print("Instructions (callgrind, 100,000 rows): %s, %.0f per row" % (
+        "{:,}".format(int(instructions)), int(instructions) / 100000))
 PYTHON

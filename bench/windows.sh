@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows edition under Wine, beside the Linux edition: educa-export.exe against
-# educa-export on the 1,000,000-row school, and TransVeloraEDUCA.exe's start-up to a visible
-# window. Prints figures; asserts nothing.
+# educa-export and cp on the schools of bench/export.sh (the 1,000,000-row one is made if
+# missing), its peak memory, and TransVeloraEDUCA.exe's start-up to a visible window. Prints
+# figures; asserts nothing.
 #
 #   bench/windows.sh           both
 #   RUNS=N bench/windows.sh    N timed runs of each (default 5 for the export, 10 for start-up)
@@ -49,14 +50,27 @@ else
 fi
 rm -f "$work/windows.xml" "$work/linux.xml"
 
+# Speed at each size of bench/export.sh that is there, against cp of a file of the output's size,
+# and the peak memory of the Wine process that runs educa-export.exe (the program and Wine's own
+# libraries).
+for folder in build/bench/school-100000 "$school" build/bench/school-3000000; do
+  [ -f "$folder/drive_c/ptemp/SOLUC.DBF" ] || continue
+  arguments="--tables $folder --soluc-dir $folder/drive_c/ptemp"
+  build/bin/educa-export $arguments "$work/copy-source.xml" 2>/dev/null
+  echo
+  echo "== $folder: $(stat -c %s "$work/copy-source.xml") bytes of output"
+  hyperfine --warmup 1 --runs "${RUNS:-5}" --style basic \
+    --command-name "educa-export.exe under Wine" "$wine build-windows/bin/educa-export.exe $arguments $work/out-windows.xml" \
+    --command-name "educa-export (Linux)" "build/bin/educa-export $arguments $work/out-linux.xml" \
+    --command-name "cp" "cp $work/copy-source.xml $work/out-cp.xml"
+  /usr/bin/time -v -o "$work/time.txt" "$wine" build-windows/bin/educa-export.exe $arguments "$work/out-windows.xml" \
+    2>/dev/null
+  echo "peak memory, educa-export.exe under Wine: $(awk -F': ' '/Maximum resident set size/ { printf "%.1f MB", $2 * 1024 / 1e6 }' "$work/time.txt")"
+  rm -f "$work"/*.xml
+done
 echo
 hyperfine --warmup 1 --runs "${RUNS:-5}" --style basic \
-  --command-name "educa-export.exe under Wine" \
-  "$wine build-windows/bin/educa-export.exe --tables $school --soluc-dir $school/drive_c/ptemp $work/out-windows.xml" \
-  --command-name "educa-export (Linux)" \
-  "build/bin/educa-export --tables $school --soluc-dir $school/drive_c/ptemp $work/out-linux.xml" \
-  --command-name "Wine starting a program that does nothing (cmd /c exit)" \
-  "$wine cmd /c exit"
+  --command-name "Wine starting a program that does nothing (cmd /c exit)" "$wine cmd /c exit"
 
 # Start-up: from starting the program to its window being viewable on the X server.
 cp build-windows/bin/TransVeloraEDUCA.exe "$work/"
