@@ -6,6 +6,7 @@
 #include "export/XmlEscape.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -15,6 +16,10 @@
 #include <stdexcept>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace educa {
 
@@ -93,6 +98,9 @@ const Section kSections[] = {
 // Each attribute's ` NAME="` is copied as a block of this many bytes, whatever its length.
 constexpr std::size_t kPrefixRoom = 24;
 constexpr std::size_t kMostDigits = 11;  // "-2147483648"
+// A text column of a plain record up to this wide is copied as one block of this many bytes.
+constexpr std::size_t kPlainColumn = 16;
+static_assert(kPlainColumn <= dbf::DbfFile::kRecordSlack);
 
 constexpr bool NamesFit(std::span<const Attribute> attributes) {
   for (const Attribute& attribute : attributes) {
@@ -141,7 +149,7 @@ struct RowAttribute {
       offset = 1 + found.offset;
       length = found.length;
     }
-    room = kPrefixRoom + length + 1;
+    room = kPrefixRoom + std::max(length, kPlainColumn) + 1;
   }
 
   const Attribute* definition;
@@ -172,10 +180,48 @@ char* CopyStoredText(char* out, const std::uint8_t* bytes, std::size_t length) {
   return out + kept;
 }
 
-// The rows of one section, formed straight into the document's output buffer. Values are read record by
-// record and, within a record, attribute by attribute, each column looked up when the first
-// record needs it, so that a failure is the first in file order. A text column whose bytes are
-// plain ASCII is copied from the record; any other value is read and escaped.
+#if defined(__SSE2__)
+// A plain record, as most timetables' records are: every byte stands for itself in an escaped
+// value, so each text column is its bytes less trailing blanks. One test of the record, sixteen
+// bytes at a time, stands for a test of each byte of each column. Reads up to
+// dbf::DbfFile::kRecordSlack bytes past the record.
+bool PlainRecord(std::span<const std::uint8_t> record) {
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i ampersand = _mm_set1_epi8('&');
+  const __m128i less = _mm_set1_epi8('<');
+  const __m128i greater = _mm_set1_epi8('>');
+  for (std::size_t at = 0; at < record.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record.data() + at));
+    // Compared as signed bytes, below a blank are the controls and everything from 0x80.
+    __m128i other = _mm_cmplt_epi8(bytes, space);
+    other = _mm_or_si128(other, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, ampersand)));
+    other = _mm_or_si128(other, _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)));
+    auto found = static_cast<unsigned>(_mm_movemask_epi8(other));
+    if (record.size() - at < 16) found &= (1u << (record.size() - at)) - 1;
+    if (found != 0) return false;
+  }
+  return true;
+}
+
+// A text column of a plain record, of kPlainColumn bytes at most, at `out` (room for
+// kPlainColumn bytes): its bytes less trailing blanks.
+char* CopyPlainColumn(char* out, const std::uint8_t* bytes, std::size_t length) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+  const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
+  return out + std::bit_width(~blanks & ((1u << length) - 1));
+}
+#else
+// Without the block instructions every column is copied byte by byte.
+bool PlainRecord(std::span<const std::uint8_t>) { return false; }
+char* CopyPlainColumn(char*, const std::uint8_t*, std::size_t) { return nullptr; }
+#endif
+
+// The rows of one section, formed straight into the document's output buffer. Values are read
+// record by record and, within a record, attribute by attribute, each column looked up when the
+// first record needs it, so that a failure is the first in file order. A text column whose bytes
+// are plain ASCII is copied from the record; any other value is read and escaped.
 std::size_t FillSection(exchange::ExchangeDocument& document, exchange::ExchangeDocument::Node section,
                         const Section& definition, SourceTable& table) {
   std::vector<RowAttribute> attributes;
@@ -204,7 +250,8 @@ std::size_t FillSection(exchange::ExchangeDocument& document, exchange::Exchange
       at = std::to_chars(at, at + kMostDigits, ++counter).ptr;
       *at++ = '"';
     }
-    const std::uint8_t* record = nullptr;  // the record's bytes, taken when first needed
+    std::span<const std::uint8_t> record;  // the record's bytes, taken when first needed,
+    bool plain = false;                    // and whether all of them stand for themselves
     for (RowAttribute& attribute : attributes) {
       if (attribute.column == RowAttribute::kNotYet) attribute.LookUp(table);
       at = rows.Room(at, attribute.room);
@@ -212,8 +259,13 @@ std::size_t FillSection(exchange::ExchangeDocument& document, exchange::Exchange
       at += attribute.prefixLength;
       char* end = nullptr;
       if (attribute.stored) {
-        if (record == nullptr) record = table.RecordBytes().data();
-        end = CopyStoredText(at, record + attribute.offset, attribute.length);
+        if (record.empty()) {
+          record = table.RecordBytes();
+          plain = PlainRecord(record);
+        }
+        const std::uint8_t* bytes = record.data() + attribute.offset;
+        end = plain && attribute.length <= kPlainColumn ? CopyPlainColumn(at, bytes, attribute.length)
+                                                        : CopyStoredText(at, bytes, attribute.length);
       }
       if (end == nullptr) {
         const Field field = table.FieldAt(attribute.column);

@@ -236,13 +236,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TimetableText,
     testing::Values(
         // The third record: text cut at a NUL, leading blanks kept, trailing ones dropped,
-        // controls escaped or replaced, DEL as it is, 0x81 as U+0081.
-        TimetableCase{"windows_1252_every_kind_of_byte",
-                      "SOLUC_texts.DBF",
-                      {kPlainRow, kMarkupAndAccentsRow,
-                       "<SOLUCF ASIG=\" A1\" AULA=\"\" CODGRUPO=\"1A\" CURSO=\"&#9;1\" DIA=\"\x7F\" "
-                       "GRUPO=\"\xEF\xBF\xBD\" HORA=\"\xC2\x81\" NIVEL=\"ESO\" PROF=\"\" SESIONES=\"1\" TAREA=\"ét\" "
-                       "TURNO=\"&quot;\"/>"}},
+        // controls escaped or replaced, DEL as it is, 0x81 as U+0081. The fourth: the same
+        // rules in a record of plain ASCII alone; the fifth and sixth, one other byte each.
+        TimetableCase{
+            "windows_1252_every_kind_of_byte",
+            "SOLUC_texts.DBF",
+            {kPlainRow, kMarkupAndAccentsRow,
+             "<SOLUCF ASIG=\" A1\" AULA=\"\" CODGRUPO=\"1A\" CURSO=\"&#9;1\" DIA=\"\x7F\" "
+             "GRUPO=\"\xEF\xBF\xBD\" HORA=\"\xC2\x81\" NIVEL=\"ESO\" PROF=\"\" SESIONES=\"1\" TAREA=\"ét\" "
+             "TURNO=\"&quot;\"/>",
+             "<SOLUCF ASIG=\" A1\" AULA=\"\" CODGRUPO=\"1ESOAB\" CURSO=\"2\" DIA=\"\x7F\" GRUPO=\"B\" HORA=\"34\" "
+             "NIVEL=\"BACH\" PROF=\"ZZZ\" SESIONES=\"12\" TAREA=\"ab\" TURNO=\"T\"/>",
+             "<SOLUCF ASIG=\"MAT 2\" AULA=\"A12\" CODGRUPO=\"1ESOB\" CURSO=\"1\" DIA=\"2\" GRUPO=\"B\" HORA=\"3\" "
+             "NIVEL=\"ESO\" PROF=\"Pé\" SESIONES=\"1\" TAREA=\"\" TURNO=\"M\"/>",
+             "<SOLUCF ASIG=\"MAT 3\" AULA=\"A13\" CODGRUPO=\"1ESOC\" CURSO=\"1\" DIA=\"3\" GRUPO=\"C\" HORA=\"4\" "
+             "NIVEL=\"ESO\" PROF=\"PQ\" SESIONES=\"1\" TAREA=\"\" TURNO=\"&amp;\"/>"}},
         TimetableCase{"dos_850", "SOLUC_cp850.DBF", {kPlainRow, kMarkupAndAccentsRow}},
         TimetableCase{"undecoded_code_page_with_blank_columns",
                       "SOLUC_cp932_blank.DBF",
@@ -323,8 +331,8 @@ TEST_F(School, TimetableMissingFromItsFolderStopsAfterTheOtherFiveTables) {
 
 TEST_F(School, MissingOutputFolderFailsAfterReadingEverything) {
   output_ = folder_ / "no-existe" / "horario.xml";
-  EXPECT_EQ(ErrorOfRun(), "No se puede escribir el archivo " + output_.string() +
-                              ": No existe el fichero o el directorio");
+  EXPECT_EQ(ErrorOfRun(),
+            "No se puede escribir el archivo " + output_.string() + ": No existe el fichero o el directorio");
   EXPECT_FALSE(fs::exists(output_));
   EXPECT_FALSE(tables_.soluc.Active());
   // A table's fault is the one the user reads, as the tables are read before the file fails.

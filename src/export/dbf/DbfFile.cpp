@@ -532,11 +532,13 @@ void DbfFile::ReadRecordsFrom(std::size_t record) const {
   constexpr std::size_t kWindowBytes = 256 * 1024;
   const std::size_t count = std::min(recordCount_ - record, std::max<std::size_t>(1, kWindowBytes / recordLength_));
   windowCount_ = 0;  // nothing valid until the read completes
-  window_.resize(count * recordLength_);
-  const platform::InputFile::Read read = bytes_.ReadAt(headerLength_ + std::uint64_t{record} * recordLength_, window_);
+  const std::size_t bytes = count * recordLength_;
+  window_.resize(bytes + kRecordSlack);
+  const platform::InputFile::Read read =
+      bytes_.ReadAt(headerLength_ + std::uint64_t{record} * recordLength_, std::span(window_).first(bytes));
   // The header promised these records and the file held them when it was opened: fewer bytes
   // now mean another program has cut the table meanwhile.
-  if (read.bytes < window_.size()) throw DbfError::ReadFailed(path_, read.error);
+  if (read.bytes < bytes) throw DbfError::ReadFailed(path_, read.error);
   windowFirst_ = record;
   windowCount_ = count;
 }

@@ -113,8 +113,11 @@ class DbfFile {
   std::optional<std::size_t> NextLiveRecord(std::size_t from) const;
   // The stored bytes of `record` (physical index from 0): the deletion flag, then each column at
   // 1 + its offset, valid until a record that is not among the last read is asked for.
-  // std::out_of_range for a record that does not exist.
+  // kRecordSlack more bytes after them may be read (what they hold is no part of the record),
+  // so that a reader may take a column's bytes a block at a time. std::out_of_range for a
+  // record that does not exist.
   std::span<const std::uint8_t> RecordBytes(std::size_t record) const;
+  static constexpr std::size_t kRecordSlack = 16;
   // Whether Read gives the text of `column` as its stored bytes up to the first NUL, less
   // trailing blanks, whenever those bytes are ASCII: a C column without a null bit, in a code
   // page that decodes ASCII to itself. A reader may then take such text from RecordBytes.
