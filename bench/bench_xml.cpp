@@ -3,6 +3,7 @@
 // as the export forms them, to a file.
 // Prints figures; asserts nothing.
 //   bench_xml [ROWS [FILE]]   (default: 1000000 rows, a file in the temporary folder)
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <exception>
 #include <string>
 #include <string_view>
-#include <algorithm>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     document.AppendChild(Document::kDocument, root);
     const auto section = document.CreateElement("ASIGT");
     document.AppendChild(root, section);
-    static constexpr std::string_view kAttributes[] = {"ID",   "ASIG",   "AULA",  "AULA1", "AULA2",   "EDIFICIO",
-                                                       "GRUP", "NALUM",  "PROF",  "TIPO",  "HORASEM", "NOTA"};
+    static constexpr std::string_view kAttributes[] = {"ID",   "ASIG",  "AULA", "AULA1", "AULA2",   "EDIFICIO",
+                                                       "GRUP", "NALUM", "PROF", "TIPO",  "HORASEM", "NOTA"};
     auto appender = document.AppendRows(section, "ASIGF", kAttributes);
     char text[32];
     for (long i = 0; i < rows; ++i) {

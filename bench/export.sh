@@ -86,7 +86,7 @@ for rows in "${sizes[@]}"; do
   run_export "$rows" "$bench/copy-source.xml" 2>/dev/null
   echo
   echo "== $rows rows"
-  hyperfine --warmup 1 --runs 5 --style basic --export-json "$bench/export-$rows.json" \
+  hyperfine --prepare sync --warmup 1 --runs 5 --style basic --export-json "$bench/export-$rows.json" \
     --command-name "educa-export" "$export_cli $arguments $bench/out-educa.xml" \
     --command-name "cp" "cp $bench/copy-source.xml $bench/out-cp.xml"
   python_runs=3

@@ -134,7 +134,8 @@ std::string ReadBack(std::string_view value) {
 
 struct Element {
   std::string name;
-  bool streamed = false;  // a row written by AppendRows: no node of the tree
+  // A row written by AppendRows: no node of the tree.
+  bool streamed = false;
   std::vector<std::pair<std::string, std::string>> attributes;  // as read back
   std::vector<std::size_t> children;                            // indexes, appended ones in order
   bool appended = false;
@@ -276,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::vector<std::string_view> views(names.begin(), names.end());
         auto rows = document.AppendRows(nodes[section], name, views);
-        for (std::size_t count = input.Byte() % 5 + 1; count > 0; --count) {
+        for (std::size_t left = input.Byte() % 5 + 1; left > 0; --left) {
           char* at = nullptr;
           try {
             at = rows.Begin(input.Byte());

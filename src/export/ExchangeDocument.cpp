@@ -242,7 +242,8 @@ bool ExchangeDocument::Contains(Node ancestor, Node node) const {
 // Writes everything that comes before the next child of `target` in the document, so that
 // `target` is the innermost element open and all its children so far are written.
 void ExchangeDocument::Advance(Node target) {
-  if (!Contains(kDocument, target)) Misuse("AppendRows: el elemento " + names_[At(target).name] + " no está en el documento");
+  if (!Contains(kDocument, target))
+    Misuse("AppendRows: el elemento " + names_[At(target).name] + " no está en el documento");
   if (At(target).written == Written::Whole) {
     Misuse("AppendRows: el elemento " + names_[At(target).name] + " ya está escrito entero");
   }

@@ -116,7 +116,7 @@ TEST(ExchangeDocumentBytes, WholeNumbersInDecimal) {
                                                         {-2147483647 - 1, "-2147483648"}};
   for (const auto& [value, text] : cases) {
     Written written;
-  ExchangeDocument& document = written.document;
+    ExchangeDocument& document = written.document;
     const Node root = document.CreateElement("R");
     document.AppendChild(ExchangeDocument::kDocument, root);
     document.SetAttribute(root, "N", value);
@@ -297,7 +297,8 @@ std::vector<std::vector<std::string>> ManyRows(std::size_t count, std::size_t na
 // pieces is cut at every kind of place.
 std::vector<std::vector<std::string>> LongMixedRows(std::size_t count, std::size_t length) {
   std::mt19937 random(20261213);
-  static const std::string pieces[] = {"a", "é", "€", "\xF0\x9D\x84\x9E", "\"", "\xE2\x82", "\x80", "\xF0\x9D", "\xFF", "&"};
+  static const std::string pieces[] = {"a",        "é",    "€", "\xF0\x9D\x84\x9E", "\"", "\xE2\x82", "\x80",
+                                       "\xF0\x9D", "\xFF", "&"};
   std::vector<std::vector<std::string>> rows(count);
   for (auto& row : rows) {
     std::string value;
