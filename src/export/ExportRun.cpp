@@ -218,6 +218,15 @@ bool PlainRecord(std::span<const std::uint8_t>) { return false; }
 char* CopyPlainColumn(char*, const std::uint8_t*, std::size_t) { return nullptr; }
 #endif
 
+constexpr std::size_t kIdRoom = 5 + kMostDigits + 1;  // ` ID="-2147483648"`
+
+char* PutId(char* at, std::int32_t id) {
+  at = std::copy_n(" ID=\"", 5, at);
+  at = std::to_chars(at, at + kMostDigits, id).ptr;
+  *at++ = '"';
+  return at;
+}
+
 // The rows of one section, formed straight into the document's output buffer. Values are read
 // record by record and, within a record, attribute by attribute, each column looked up when the
 // first record needs it, so that a failure is the first in file order. A text column whose bytes
@@ -236,6 +245,7 @@ std::size_t FillSection(exchange::ExchangeDocument& document, exchange::Exchange
   auto rows = document.AppendRows(section, definition.row, names);
 
   std::size_t most = 0;  // the bytes of a row of plain values, known after the first row
+  bool blocks = false;   // whether every value is a text column CopyPlainColumn can copy
   std::int32_t counter = 0;
   std::size_t count = 0;
   while (!table.Eof()) {
@@ -243,15 +253,28 @@ std::size_t FillSection(exchange::ExchangeDocument& document, exchange::Exchange
       table.Next();
       continue;
     }
-    char* at = rows.Begin(most);
-    if (definition.numbered) {
-      at = rows.Room(at, 5 + kMostDigits + 1);
-      at = std::copy_n(" ID=\"", 5, at);
-      at = std::to_chars(at, at + kMostDigits, ++counter).ptr;
-      *at++ = '"';
-    }
     std::span<const std::uint8_t> record;  // the record's bytes, taken when first needed,
     bool plain = false;                    // and whether all of them stand for themselves
+    if (blocks) {
+      record = table.RecordBytes();
+      plain = PlainRecord(record);
+      if (plain) {
+        // Every value a short text column of a plain record, in the room `most` holds.
+        char* at = rows.Begin(most);
+        if (definition.numbered) at = PutId(at, ++counter);
+        for (const RowAttribute& attribute : attributes) {
+          std::memcpy(at, attribute.prefix.data(), kPrefixRoom);
+          at = CopyPlainColumn(at + attribute.prefixLength, record.data() + attribute.offset, attribute.length);
+          *at++ = '"';
+        }
+        rows.End(at);
+        ++count;
+        table.Next();
+        continue;
+      }
+    }
+    char* at = rows.Begin(most);
+    if (definition.numbered) at = PutId(rows.Room(at, kIdRoom), ++counter);
     for (RowAttribute& attribute : attributes) {
       if (attribute.column == RowAttribute::kNotYet) attribute.LookUp(table);
       at = rows.Room(at, attribute.room);
@@ -283,8 +306,14 @@ std::size_t FillSection(exchange::ExchangeDocument& document, exchange::Exchange
     }
     rows.End(at);
     if (most == 0) {
-      most = 5 + kMostDigits + 1;
-      for (const RowAttribute& attribute : attributes) most += attribute.room;
+      // Every column is looked up now: the room of a row of plain values, and whether each is a
+      // text column a block copies.
+      most = kIdRoom;
+      blocks = true;
+      for (const RowAttribute& attribute : attributes) {
+        most += attribute.room;
+        blocks = blocks && attribute.stored && attribute.length <= kPlainColumn;
+      }
     }
     ++count;
     table.Next();
