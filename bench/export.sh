@@ -77,7 +77,9 @@ echo "dbfread_export.py writes the bytes educa-export writes (fecha aside), 100,
 
 # At each size, side by side: educa-export and cp of a file of its output's size (hyperfine, 5
 # runs), the Python script (fewer runs: it takes a minute on 3,000,000 rows), and the peak memory
-# of educa-export (/usr/bin/time -v, one run).
+# of educa-export (/usr/bin/time -v, one run). Each timed run of the first two starts after a
+# sync: cp leaves its hundreds of megabytes for the system to write out later, and without it
+# the next run, of either program, would pay for that.
 figures=$bench/figures.tsv
 : > "$figures"
 for rows in "${sizes[@]}"; do

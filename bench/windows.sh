@@ -59,7 +59,8 @@ for folder in build/bench/school-100000 "$school" build/bench/school-3000000; do
   build/bin/educa-export $arguments "$work/copy-source.xml" 2>/dev/null
   echo
   echo "== $folder: $(stat -c %s "$work/copy-source.xml") bytes of output"
-  hyperfine --warmup 1 --runs "${RUNS:-5}" --style basic \
+  # Each run starts with the disk caught up, as in bench/export.sh.
+  hyperfine --prepare sync --warmup 1 --runs "${RUNS:-5}" --style basic \
     --command-name "educa-export.exe under Wine" "$wine build-windows/bin/educa-export.exe $arguments $work/out-windows.xml" \
     --command-name "educa-export (Linux)" "build/bin/educa-export $arguments $work/out-linux.xml" \
     --command-name "cp" "cp $work/copy-source.xml $work/out-cp.xml"
