@@ -37,6 +37,14 @@ struct Written {
   }
 };
 
+// The declaration and the root element SERVICIO, in a new document.
+Node DeclarationAndRoot(ExchangeDocument& document) {
+  document.AppendChild(ExchangeDocument::kDocument, document.CreateProcessingInstruction("xml"));
+  const Node root = document.CreateElement("SERVICIO");
+  document.AppendChild(ExchangeDocument::kDocument, root);
+  return root;
+}
+
 // Parses with pugixml's default options, which normalise attribute values as XML asks.
 ::testing::AssertionResult Parses(const std::string& bytes, pugi::xml_document& parsed) {
   const pugi::xml_parse_result result = parsed.load_buffer(bytes.data(), bytes.size());
@@ -357,9 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExchangeAppendRows, testing::ValuesIn(kRowsCases
 TEST(ExchangeSelectSingleNode, FindsTheFirstElementOnThePath) {
   Written written;
   ExchangeDocument& document = written.document;
-  document.AppendChild(ExchangeDocument::kDocument, document.CreateProcessingInstruction("xml"));
-  const Node root = document.CreateElement("SERVICIO");
-  document.AppendChild(ExchangeDocument::kDocument, root);
+  const Node root = DeclarationAndRoot(document);
   const Node first = document.CreateElement("ASIGT");
   const Node second = document.CreateElement("ASIGT");
   const Node other = document.CreateElement("GRUPT");
@@ -457,9 +463,7 @@ TEST(ExchangeDocumentMisuse, ThrowsLogicError) {
 TEST(ExchangeDocumentWritten, InDocumentOrderAsRowsCome) {
   Written written;
   ExchangeDocument& document = written.document;
-  document.AppendChild(ExchangeDocument::kDocument, document.CreateProcessingInstruction("xml"));
-  const Node root = document.CreateElement("SERVICIO");
-  document.AppendChild(ExchangeDocument::kDocument, root);
+  const Node root = DeclarationAndRoot(document);
   document.SetAttribute(root, "autor", "PLENHORA");
   const Node asigt = document.CreateElement("ASIGT");
   document.AppendChild(root, asigt);
