@@ -9,10 +9,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <new>
 #include <utility>
 
 namespace exchange {
