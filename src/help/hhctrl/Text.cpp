@@ -249,6 +249,27 @@ std::string ConverterNameOf(const std::string& charset) {
 // of digits is still one (and names no character), but the search for its end stops somewhere.
 constexpr std::size_t kReferenceSearch = 40;
 
+// Walks `text`: each run of text between references goes to `literal`, and the name of each
+// reference (what stands between "&" and ";") to `reference`, which says whether it took it; an
+// "&" that starts no reference taken goes to `literal` as text.
+template <class Literal, class Reference>
+void ScanReferences(std::string_view text, Literal literal, Reference reference) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t amp = text.find('&', i);
+    if (amp == std::string_view::npos) break;
+    literal(text.substr(i, amp - i));
+    const std::size_t semicolon = text.substr(amp, kReferenceSearch).find(';');
+    if (semicolon != std::string_view::npos && reference(text.substr(amp + 1, semicolon - 1))) {
+      i = amp + semicolon + 1;
+    } else {
+      literal("&");
+      i = amp + 1;
+    }
+  }
+  if (i < text.size()) literal(text.substr(i));
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -295,23 +316,14 @@ std::string BytesToUtf8(std::string_view bytes) {
 std::string DecodeEntities(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t amp = text.find('&', i);
-    if (amp == std::string_view::npos) break;
-    out.append(text.substr(i, amp - i));
-    const std::size_t semicolon = text.substr(amp, kReferenceSearch).find(';');
-    const char32_t cp =
-        semicolon == std::string_view::npos ? 0 : ReferencedCodePoint(text.substr(amp + 1, semicolon - 1));
-    if (cp == 0) {
-      out.push_back('&');
-      i = amp + 1;
-    } else {
-      AppendUtf8(out, cp);
-      i = amp + semicolon + 1;
-    }
-  }
-  if (i < text.size()) out.append(text.substr(i));
+  ScanReferences(
+      text, [&out](std::string_view literal) { out.append(literal); },
+      [&out](std::string_view name) {
+        const char32_t cp = ReferencedCodePoint(name);
+        if (cp == 0) return false;
+        AppendUtf8(out, cp);
+        return true;
+      });
   return out;
 }
 
@@ -431,28 +443,19 @@ std::string DecodeCodePageText(std::string_view text, unsigned codePage) {
     out += CodePageToUtf8(pending, codePage);
     pending.clear();
   };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t amp = text.find('&', i);
-    if (amp == std::string_view::npos) break;
-    pending.append(text.substr(i, amp - i));
-    const std::size_t semicolon = text.substr(amp, kReferenceSearch).find(';');
-    const std::uint32_t number =
-        semicolon == std::string_view::npos ? 0 : ReferencedNumber(text.substr(amp + 1, semicolon - 1));
-    if (number == 0) {
-      pending.push_back('&');
-      i = amp + 1;
-      continue;
-    }
-    i = amp + semicolon + 1;
-    if (number >= 0x80 && number <= 0xFF) {
-      pending.push_back(static_cast<char>(number));
-      continue;
-    }
-    flush();
-    AppendUtf8(out, ReferencedCodePoint(text.substr(amp + 1, semicolon - 1)));
-  }
-  if (i < text.size()) pending.append(text.substr(i));
+  ScanReferences(
+      text, [&pending](std::string_view literal) { pending.append(literal); },
+      [&](std::string_view name) {
+        const std::uint32_t number = ReferencedNumber(name);
+        if (number == 0) return false;
+        if (number >= 0x80 && number <= 0xFF) {
+          pending.push_back(static_cast<char>(number));
+        } else {
+          flush();
+          AppendUtf8(out, ReferencedCodePoint(name));
+        }
+        return true;
+      });
   flush();
   return out;
 }
