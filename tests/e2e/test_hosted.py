@@ -137,6 +137,16 @@ class Installed(unittest.TestCase):
         with open(self.ini, "rb") as f:
             return f.read()
 
+    def focus_save_dialog(self):
+        """Waits for the run's save dialog and gives it the keyboard."""
+        dialog = wait_for(lambda: self.windows("Guardar Archivo XML"), "the save dialog")[0]
+        run("xdotool", "windowfocus", "--sync", str(dialog))
+
+    def cancel_save_dialog(self):
+        """Cancels the save dialog; the run then asks for a file name."""
+        self.focus_save_dialog()
+        run("xdotool", "key", "Escape")
+        self.assertIn("Debe indicar un Nombre de Archivo", read_message_box(self))
 
     def install_school(self):
         """The five tables beside the program, SOLUC on its c: drive."""
@@ -193,8 +203,7 @@ class HostedMode(Installed):
     def test_automatic_run_writes_the_document_and_reports_1(self):
         host = Host(self, "IMPORTAR", env=self.install_school())
         output = os.path.join(self.folder, "horario")
-        dialog = wait_for(lambda: self.windows("Guardar Archivo XML"), "the save dialog")[0]
-        run("xdotool", "windowfocus", "--sync", str(dialog))
+        self.focus_save_dialog()
         run("xdotool", "type", "--delay", "2", output)
         run("xdotool", "key", "Return")
         self.assertIn("Proceso finalizado", read_message_box(self))
@@ -205,10 +214,7 @@ class HostedMode(Installed):
 
     def test_automatic_run_without_a_file_name_reports_0(self):
         host = Host(self, "importar", env=self.install_school())
-        dialog = wait_for(lambda: self.windows("Guardar Archivo XML"), "the save dialog")[0]
-        run("xdotool", "windowfocus", "--sync", str(dialog))
-        run("xdotool", "key", "Escape")
-        self.assertIn("Debe indicar un Nombre de Archivo", read_message_box(self))
+        self.cancel_save_dialog()
         self.assertEqual(host.exit_code(), 0)
         self.assertEqual(self.ini_bytes(), NEW_INI)
 
@@ -291,10 +297,7 @@ class KeyboardWhenDocked(Installed):
                 for key in keys:
                     run("xdotool", "key", key)
                 if runs:
-                    dialog = wait_for(lambda: self.windows("Guardar Archivo XML"), "the save dialog")[0]
-                    run("xdotool", "windowfocus", "--sync", str(dialog))
-                    run("xdotool", "key", "Escape")
-                    self.assertIn("Debe indicar un Nombre de Archivo", read_message_box(self))
+                    self.cancel_save_dialog()
                 self.assertEqual(host.exit_code(), 0)
                 self.assertEqual(self.ini_bytes(), NEW_INI)
 
@@ -433,10 +436,7 @@ class Standalone(Installed):
     def test_malformed_handle_with_importar_still_runs_but_closes_nothing(self):
         process = self.start("importar", "-1A2B", env=self.install_school())
         self.assertIn("'$-1A2B' no es un valor entero válido.", read_message_box(self))
-        dialog = wait_for(lambda: self.windows("Guardar Archivo XML"), "the save dialog")[0]
-        run("xdotool", "windowfocus", "--sync", str(dialog))
-        run("xdotool", "key", "Escape")
-        self.assertIn("Debe indicar un Nombre de Archivo", read_message_box(self))
+        self.cancel_save_dialog()
         self.assert_framed_standalone(process)
 
     def test_another_font_scales_the_whole_window(self):
