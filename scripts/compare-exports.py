@@ -32,7 +32,7 @@ SAMPLE = os.path.join(ROOT, "samples", "school")
 FIXTURES = os.path.join(ROOT, "tests", "fixtures", "school")
 DBF_FIXTURES = os.path.join(ROOT, "tests", "fixtures", "dbf")
 TABLES = ["Asig.DBF", "NOMASG.DBF", "PROF.DBF", "GRUP.DBF", "AULA.DBF", "drive_c/ptemp/SOLUC.DBF"]
-WINE = "/usr/lib/wine/wine64"
+WINE = "/usr/lib/wine/wine"
 
 
 def copy_school(source, target):

@@ -73,16 +73,18 @@ package=$(BUILD=build DIST="$scratch/deb" scripts/package-deb.sh)
   /usr/bin/python3 -m unittest test_package)
 echo "Paquete Debian probado en $((SECONDS - package_start)) s"
 
-# The Windows edition, built with MinGW-w64 and tested under Wine on the same display, in a
-# Wine prefix of this run's own: no Mono or Gecko installer asks anything, and nothing of the
-# user's own prefix is touched.
+# The Windows edition, built with MinGW-w64 as 32-bit programs and tested under Wine on the same
+# display, in a Wine prefix of this run's own: no Mono or Gecko installer asks anything, and
+# nothing of the user's own prefix is touched.
 scripts/build-windows.sh
 mkdir "$scratch/wine"
 export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR=$scratch/tmp
 # The Linux edition's programs, which the Windows edition's tests compare themselves with.
 export EDUCA_LINUX_BIN=$PWD/build/bin
-wine=/usr/lib/wine/wine64
-"$wine" wineboot -i >/dev/null 2>&1
+# A 64-bit prefix, as on the 64-bit Windows most schools have, with its 32-bit half: the
+# programs are 32-bit, and the hosted cases run under a 32-bit and a 64-bit host.
+wine=/usr/lib/wine/wine
+WINEARCH=win64 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 "$wineserver" -w
 # One Wine server for the whole run, with its services started here: the Wine server and the
 # services a test's program started would inherit that test's output pipe and hold it open

@@ -22,7 +22,7 @@ from e2e_support import windows_path
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCHOOL = os.path.join(HERE, "..", "fixtures", "school", "base")
 WINDOWS_CLI = os.environ.get("EDUCA_WINDOWS_CLI")
-WINE = os.environ.get("EDUCA_WINE", "/usr/lib/wine/wine64")
+WINE = os.environ.get("EDUCA_WINE", "/usr/lib/wine/wine")
 RECORDS = 2_000_000
 
 

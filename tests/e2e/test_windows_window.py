@@ -24,9 +24,12 @@ import unittest
 import e2e_support
 from e2e_support import windows_path
 
-WINE = os.environ.get("EDUCA_WINE", "/usr/lib/wine/wine64")
+WINE = os.environ.get("EDUCA_WINE", "/usr/lib/wine/wine")
 PROGRAM = os.environ["EDUCA_WIN_PROGRAM"]
+# The stand-in host as a 32-bit program, as Plenhora is, and as a 64-bit one: the 32-bit program
+# docks into either.
 HOST = os.environ["EDUCA_WIN_HOST"]
+HOST64 = os.environ.get("EDUCA_WIN_HOST64")
 LINUX_BIN = os.environ.get("EDUCA_LINUX_BIN")
 SCHOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "school", "base")
 TITLE = "Exportar datos horarios a EDUCA (Navarra)"
@@ -91,7 +94,7 @@ class WinHost:
         environment.setdefault("WINEDEBUG", "-all")
         environment.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
         self.process = subprocess.Popen(
-            [WINE, HOST, *options, windows_path(test.program), *arguments],
+            [WINE, test.host_program, *options, windows_path(test.program), *arguments],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
             encoding="utf-8", start_new_session=True, env=environment)
         test.addCleanup(self.close)
@@ -176,6 +179,8 @@ class WinHost:
 
 class Installed(unittest.TestCase):
     """The program installed in a folder of its own, as a school installs it."""
+
+    host_program = HOST
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="educa-win-e2e-")
@@ -354,6 +359,27 @@ class HostedMode(Installed):
         self.assertEqual(host.exit_code(), 1)
         self.assertFalse(host.has_event("docked"))
         self.assertFalse(os.path.exists(self.ini))
+
+
+@unittest.skipUnless(HOST64, "EDUCA_WIN_HOST64 is not set: no 64-bit host")
+class HostedModeIn64BitHost(HostedMode):
+    """The same hand-off with a 64-bit host: window handles and messages cross the widths."""
+
+    host_program = HOST64
+
+    def setUp(self):
+        super().setUp()
+        self.assertEqual(host_width(self.host_program), 64)
+        self.assertEqual(host_width(PROGRAM), 32)
+
+
+def host_width(program):
+    """32 or 64, from the machine field of a Windows program's header."""
+    with open(program, "rb") as f:
+        header = f.read(4096)
+    pe, = struct.unpack_from("<I", header, 0x3C)
+    machine, = struct.unpack_from("<H", header, pe + 4)
+    return {0x14C: 32, 0x8664: 64}[machine]
 
 
 class VersionAndHelp(Installed):

@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" __attribute__((visibility("default"))) hhctrl::WindowHandle HtmlHelpA(hhctrl::WindowHandle caller,
-                                                                                 const char* file, unsigned command,
-                                                                                 std::uintptr_t data) {
+// Called as the system's HtmlHelpA is, and exported under its plain name (on 32-bit Windows the
+// linker is told not to decorate it with the size of its arguments).
+extern "C" __attribute__((visibility("default"))) hhctrl::WindowHandle HHCTRL_API HtmlHelpA(hhctrl::WindowHandle caller,
+                                                                                            const char* file,
+                                                                                            unsigned command,
+                                                                                            std::uintptr_t data) {
   const char* path = std::getenv("HHCTRL_RECORD");
   if (!path) return 0;
   std::string line = std::to_string(command) + ' ' + (file ? file : "-") + ' ';

@@ -17,8 +17,18 @@ inline constexpr unsigned HH_CLOSE_ALL = 18;     // no window, no file; data 0
 // A window handle: the native id of a window, 0 for none.
 using WindowHandle = std::uintptr_t;
 
+// The calling convention of HtmlHelpA: the Windows API's (stdcall: the function takes its
+// arguments off the stack) in a 32-bit Windows program, the C one everywhere else, where the two
+// are the same.
+#if defined(_WIN32) && defined(__i386__)
+#define HHCTRL_API __stdcall
+#else
+#define HHCTRL_API
+#endif
+
 // HtmlHelpA(caller window, file or null, command, data) -> the help window's handle, or 0.
-using HtmlHelpFunction = WindowHandle (*)(WindowHandle caller, const char* file, unsigned command, std::uintptr_t data);
+using HtmlHelpFunction = WindowHandle(HHCTRL_API*)(WindowHandle caller, const char* file, unsigned command,
+                                                   std::uintptr_t data);
 
 // The name under which the library exports it.
 inline constexpr char kEntryName[] = "HtmlHelpA";
