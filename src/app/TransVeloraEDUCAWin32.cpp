@@ -2,10 +2,10 @@
 // The Windows edition's entry: COM, the application object, the main window and the message
 // loop.
 #include "app/ProgramInfo.h"
+#include "platform/Win32.h"
 #include "ui/FormLayout.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/MainForm.h"
-#include "ui/win32/WideText.h"
 
 #include <objbase.h>
 
@@ -38,25 +38,18 @@ void Answer(const std::string& text) {
     if (c == '\n') lines += '\r';
     lines += c;
   }
-  const std::wstring wide = ui::win32::WideFromMessage(lines);
-  const auto write = [&](HANDLE output) {
-    DWORD mode = 0;
-    DWORD written = 0;
-    if (::GetConsoleMode(output, &mode))
-      return ::WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
-    return ::WriteFile(output, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) != 0;
-  };
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output != nullptr && output != INVALID_HANDLE_VALUE && write(output)) return;
+  if (output != nullptr && output != INVALID_HANDLE_VALUE && platform::win32::WriteMessage(output, lines)) return;
   if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
     const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          nullptr, OPEN_EXISTING, 0, nullptr);
-    const bool written = console != INVALID_HANDLE_VALUE && write(console);
+    const bool written = console != INVALID_HANDLE_VALUE && platform::win32::WriteMessage(console, lines);
     if (console != INVALID_HANDLE_VALUE) ::CloseHandle(console);
     ::FreeConsole();
     if (written) return;
   }
-  ::MessageBoxW(nullptr, wide.c_str(), L"TransVeloraEDUCA", MB_OK | MB_ICONINFORMATION);
+  ::MessageBoxW(nullptr, platform::win32::WideFromMessage(lines).c_str(), L"TransVeloraEDUCA",
+                MB_OK | MB_ICONINFORMATION);
 }
 
 int RunProgram() {

@@ -2,10 +2,12 @@
 // educa-export: the export of the window, from the command line, for scripts.
 #include "base/ErrorText.h"
 #include "export/ExportRun.h"
+#include "platform/Console.h"
 #include "platform/DrivePath.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegionalSettings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,25 +19,63 @@ namespace {
 
 constexpr char kUsage[] = "uso: educa-export [--tables CARPETA] [--soluc-dir CARPETA] SALIDA.xml\n";
 
-constexpr char kHelp[] =
-    "Escribe el documento de intercambio de EDUCA (raíz SERVICIO) con el horario de Plenhora.\n"
-    "\n"
-    "Opciones:\n"
-    "  --tables CARPETA     carpeta de Asig.DBF, NOMASG.DBF, PROF.DBF, GRUP.DBF y AULA.DBF\n"
-    "                       (por omisión, la carpeta del programa, como la ventana)\n"
-    "  --soluc-dir CARPETA  carpeta de SOLUC.DBF (por omisión c:\\ptemp: $EDUCA_DRIVE_C/ptemp,\n"
-    "                       si no $WINEPREFIX/drive_c/ptemp, si no ~/.wine/drive_c/ptemp)\n"
-    "  --help               muestra esta ayuda\n"
-    "  --version            muestra la versión\n"
-    "\n"
-    "Los nombres de carpetas y archivos no distinguen mayúsculas de minúsculas. Fechas y\n"
-    "números siguen la configuración regional (LC_ALL, LC_NUMERIC, LC_TIME, LANG).\n"
-    "SALIDA.xml se escribe entera o no se toca.\n"
-    "\n"
-    "Estado de salida: 0 escrito; 1 error (el mensaje va a la salida de errores); 2 uso incorrecto.\n";
+// The words of `text` in lines of at most `width` characters. The first line goes on from
+// column `indent`, where the others start after as many blanks.
+std::string Wrap(std::string_view text, std::size_t width, std::size_t indent) {
+  const auto characters = [](std::string_view s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  std::string out;
+  std::size_t column = indent;
+  bool lineEmpty = true;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    if (!lineEmpty && column + 1 + characters(word) > width) {
+      out += '\n' + std::string(indent, ' ');
+      column = indent;
+    } else if (!lineEmpty) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += characters(word);
+    lineEmpty = false;
+  }
+  return out;
+}
+
+// The help, in lines that fit a console of 80 columns.
+std::string Help() {
+  constexpr std::size_t kWidth = 79;
+  constexpr std::size_t kColumn = 23;  // where the options' descriptions start
+  const auto option = [&](std::string_view name, std::string_view description) {
+    std::string line = "  " + std::string(name);
+    line.resize(kColumn, ' ');
+    return line + Wrap(description, kWidth, kColumn) + "\n";
+  };
+  const auto paragraph = [&](std::string_view text) { return Wrap(text, kWidth, 0) + "\n"; };
+  const std::string solucFolder = educa::StoredTables().soluc.DatabaseName();
+  return std::string(kUsage) + "\n" +
+         paragraph("Escribe el documento de intercambio de EDUCA (raíz SERVICIO) con el horario de Plenhora.") +
+         "\nOpciones:\n" +
+         option("--tables CARPETA",
+                "carpeta de Asig.DBF, NOMASG.DBF, PROF.DBF, GRUP.DBF y AULA.DBF (por omisión, la carpeta del "
+                "programa, como la ventana)") +
+         option("--soluc-dir CARPETA",
+                "carpeta de SOLUC.DBF (por omisión " + platform::DescribeDrivePath(solucFolder) + ")") +
+         option("--help", "muestra esta ayuda") + option("--version", "muestra la versión") + "\n" +
+         paragraph(
+             "Los nombres de carpetas y archivos no distinguen mayúsculas de minúsculas. Fechas y números siguen la "
+             "configuración regional" +
+             std::string(platform::RegionalSettingsOrigin()) + ".") +
+         paragraph("SALIDA.xml se escribe entera o no se toca.") + "\n" +
+         paragraph("Estado de salida: 0 escrito; 1 error (el mensaje va a la salida de errores); 2 uso incorrecto.");
+}
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "educa-export: %s\n%s", message.c_str(), kUsage);
+  platform::WriteText(stderr, "educa-export: " + message + "\n" + kUsage);
   return 2;
 }
 
@@ -48,11 +88,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") {
-      std::printf("%s\n%s", kUsage, kHelp);
+      platform::WriteText(stdout, Help());
       return 0;
     }
     if (argument == "--version") {
-      std::printf("educa-export %s\n", EDUCA_VERSION);
+      platform::WriteText(stdout, std::string("educa-export ") + EDUCA_VERSION + "\n");
       return 0;
     }
     if (argument == "--tables" || argument == "--soluc-dir") {
@@ -91,10 +131,10 @@ int main(int argc, char** argv) {
     }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", elapsed.count());
-    std::fprintf(stderr, "%s; %s s\n", summary.c_str(), seconds);
+    platform::WriteText(stderr, summary + "; " + seconds + " s\n");
     return 0;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "educa-export: %s\n", educa::ErrorText(error.what()).c_str());
+    platform::WriteText(stderr, "educa-export: " + educa::ErrorText(error.what()) + "\n");
     return 1;
   }
 }

@@ -11,6 +11,11 @@ namespace platform {
 // $WINEPREFIX/drive_<letter>, else ~/.wine/drive_<letter>.
 std::string DriveFolder(char letter);
 
+// A path with a drive letter, such as "c:\ptemp", as a user of this system finds it, in words
+// for a program's help: where its drive maps to (the rule of DriveFolder) on a POSIX system,
+// the path itself, drive letter in capitals, on Windows.
+std::string DescribeDrivePath(std::string_view path);
+
 // A path as written for Windows, such as "c:\ptemp", as a POSIX path: the drive letter maps
 // to its folder and backslashes become slashes. Other paths keep their text, backslashes
 // turned into slashes.

@@ -56,6 +56,17 @@ std::string MapDrivePath(std::string_view path) {
   return mapped;
 }
 
+std::string DescribeDrivePath(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return std::string(path);
+  std::string rest;  // the path on the drive, with slashes
+  for (const char c : path.substr(2)) rest += c == '\\' ? '/' : c;
+  if (!rest.empty() && rest.front() != '/') rest.insert(0, 1, '/');
+  const char lower = educa::AsciiLower(path[0]);
+  const char upper = educa::AsciiUpper(path[0]);
+  return std::string(path) + ": $EDUCA_DRIVE_" + upper + rest + ", si no $WINEPREFIX/drive_" + lower + rest +
+         ", si no ~/.wine/drive_" + lower + rest;
+}
+
 std::string ResolveFile(std::string_view folder, std::string_view name) {
   std::string written = MapDrivePath(folder);
   if (!written.empty() && written.back() != '/') written += '/';

@@ -10,6 +10,12 @@ std::string DriveFolder(char letter) { return std::string(1, educa::AsciiLower(l
 
 std::string MapDrivePath(std::string_view path) { return std::string(path); }
 
+std::string DescribeDrivePath(std::string_view path) {
+  std::string described(path);
+  if (described.size() >= 2 && described[1] == ':') described[0] = educa::AsciiUpper(described[0]);
+  return described;
+}
+
 std::string ResolveFile(std::string_view folder, std::string_view name) {
   // The system matches names without regard to case by itself.
   std::string path(folder);

@@ -8,6 +8,8 @@
 
 namespace platform {
 
+std::string_view RegionalSettingsOrigin() { return " (LC_ALL, LC_NUMERIC, LC_TIME, LANG)"; }
+
 educa::RegionalSettings UserRegionalSettings() {
   const QLocale locale = QLocale::system();
   educa::RegionalSettings settings;

@@ -34,6 +34,8 @@ void Take(LCTYPE type, std::string& field) {
 
 }  // namespace
 
+std::string_view RegionalSettingsOrigin() { return " de Windows (Panel de control, Región)"; }
+
 educa::RegionalSettings UserRegionalSettings() {
   educa::RegionalSettings settings;
   Take(LOCALE_SDECIMAL, settings.decimalSeparator);

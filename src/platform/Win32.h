@@ -19,6 +19,15 @@ namespace platform::win32 {
 // ANSI text (the program's paths, as the command line and the dialogs give them) in UTF-16.
 std::wstring Wide(std::string_view ansi);
 
+// A message in UTF-16. Messages are UTF-8, but they may quote a path, which is in the ANSI code
+// page: every well-formed UTF-8 sequence is read as UTF-8 and every other byte (with its trail
+// byte, in a double-byte code page) as ANSI, so that neither part of a mixed text is garbled.
+std::wstring WideFromMessage(std::string_view text);
+
+// Writes a message to `output`: to a console as UTF-16 characters (WideFromMessage), to
+// anything else as its bytes. False when it could not all be written.
+bool WriteMessage(HANDLE output, std::string_view text);
+
 // UTF-16 text (what the system reports) in UTF-8, the text of the document and the messages.
 std::string Utf8(std::wstring_view wide);
 

@@ -7,9 +7,10 @@ Only what must differ between the two systems is made equal before comparing: th
 edition is given its folders as Windows paths on the drive of the Linux root (Z:) and joins
 names with "\\", its stderr is text with CR LF line ends, and the run's seconds differ.
 
-Environment: EDUCA_WINDOWS_CLI (educa-export.exe), EDUCA_WINE (wine64), and EDUCA_LINUX_CLI
+Environment: EDUCA_WINDOWS_CLI (educa-export.exe), EDUCA_WINE (Wine's loader), and EDUCA_LINUX_CLI
 or EDUCA_LINUX_BIN (the Linux build's bin folder)."""
 import os
+import pty
 import re
 import shutil
 import subprocess
@@ -25,7 +26,7 @@ FIXTURES = os.path.join(ROOT, "tests", "fixtures", "school")
 LOCALES = ("es_ES.UTF-8", "C")
 
 WINDOWS_CLI = os.environ["EDUCA_WINDOWS_CLI"]
-WINE = os.environ.get("EDUCA_WINE", "/usr/lib/wine/wine64")
+WINE = os.environ.get("EDUCA_WINE", "/usr/lib/wine/wine")
 LINUX_CLI = os.environ.get("EDUCA_LINUX_CLI") or os.path.join(os.environ.get("EDUCA_LINUX_BIN", ""), "educa-export")
 
 FECHA = re.compile(rb' fecha="[^"]*"')
@@ -192,14 +193,71 @@ class WindowsCliMatchesLinux(unittest.TestCase):
                     os.chmod(self.output, 0o644)
                     os.remove(self.output)
 
-    def test_usage_errors_help_and_version(self):
+    def test_usage_errors_and_version(self):
         cases = ([], ["--tables"], ["--soluc-dir"], ["--nada", "x.xml"], ["a.xml", "b.xml"], ["--", "a.xml", "b.xml"],
-                 ["--help"], ["--version"])
+                 ["--version"])
         for arguments in cases:
             with self.subTest(arguments=arguments):
                 linux, windows = self.both(arguments, "C")
                 self.assertSameRuns(linux, windows)
-                self.assertEqual(linux.status, 0 if arguments[:1] in (["--help"], ["--version"]) else 2)
+                self.assertEqual(linux.status, 0 if arguments == ["--version"] else 2)
+
+    def test_help_describes_each_system(self):
+        """The same options and lines, but where SOLUC.DBF and the regional settings come from."""
+        linux, windows = self.both(["--help"], "C")
+        self.assertEqual((linux.status, windows.status), (0, 0))
+        for system, run, own, foreign in (
+                ("Linux", linux, ("$EDUCA_DRIVE_C/ptemp", "(LC_ALL, LC_NUMERIC, LC_TIME, LANG)"),
+                 ("C:\\ptemp", "de Windows")),
+                ("Windows", windows, ("(por omisión C:\\ptemp)", "configuración regional de Windows"),
+                 ("$EDUCA_DRIVE_C", "$WINEPREFIX", "~/.wine", "LC_ALL"))):
+            with self.subTest(system=system):
+                for text in own:
+                    self.assertIn(text, run.stdout.replace("\n ", " ").replace("\n", " "))
+                for text in foreign:
+                    self.assertNotIn(text, run.stdout)
+                self.assertLessEqual(max(len(line) for line in run.stdout.splitlines()), 79)
+        options = lambda text: re.findall(r"^  (--[a-z-]+)", text, re.MULTILINE)
+        self.assertEqual(options(windows.stdout), options(linux.stdout))
+        self.assertEqual(windows.stdout.splitlines()[0], linux.stdout.splitlines()[0])
+
+
+class ConsoleText(unittest.TestCase):
+    """educa-export.exe in a console window: what it writes is read right whatever the console's
+    code page, as in a Spanish cmd.exe (850). Wine shows its console on a terminal, here a
+    pseudo-terminal in UTF-8, so the characters the console got are the ones that arrive."""
+
+    ESCAPE = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]")
+
+    def console(self, command_line):
+        environment = dict(os.environ, LC_ALL="C.UTF-8")
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.execve(WINE, [WINE, "cmd", "/c", command_line], environment)
+        output = b""
+        while True:
+            try:
+                data = os.read(terminal, 65536)
+            except OSError:
+                break
+            if not data:
+                break
+            output += data
+        os.close(terminal)
+        os.waitpid(pid, 0)
+        # Wine draws the console with cursor moves where blanks were: read them as blanks.
+        return self.ESCAPE.sub(lambda m: " " if m.group(0).endswith("C") else "", output.decode("utf-8"))
+
+    def test_accents_on_stdout_and_stderr_in_any_code_page(self):
+        program = windows_path(WINDOWS_CLI)
+        for code_page in ("850", "437", "1252", "65001"):
+            with self.subTest(code_page=code_page):
+                shown = self.console(f"chcp {code_page} >nul & {program} --help & {program} --nada")
+                for text in ("raíz SERVICIO", "muestra la versión", "mayúsculas de minúsculas",
+                             "configuración regional de Windows (Panel de control, Región)",
+                             "educa-export: opción desconocida '--nada'"):
+                    self.assertIn(text, " ".join(shown.split()))
+                self.assertNotIn("Ã", shown)
 
 
 if __name__ == "__main__":

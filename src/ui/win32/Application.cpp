@@ -4,8 +4,8 @@
 
 #include "base/ErrorText.h"
 #include "help/HelpSystem.h"
+#include "platform/Win32.h"
 #include "ui/win32/MainForm.h"
-#include "ui/win32/WideText.h"
 
 #include <stdexcept>
 
@@ -49,8 +49,8 @@ void Application::ShowUnknownException() noexcept {
 }
 
 void Application::ShowMessageBox(const std::string& text, UINT icon) {
-  const std::wstring wideText = WideFromMessage(text);
-  const std::wstring wideTitle = WideFromMessage(title_);
+  const std::wstring wideText = platform::win32::WideFromMessage(text);
+  const std::wstring wideTitle = platform::win32::WideFromMessage(title_);
   const ModalScope modal;
   ::MessageBoxW(modal.Owner(), wideText.c_str(), wideTitle.c_str(), MB_OK | icon);
 }

@@ -10,7 +10,7 @@
 #include "ui/win32/Application.h"
 #include "ui/win32/Glyphs.h"
 #include "ui/win32/GradientPanel.h"
-#include "ui/win32/WideText.h"
+#include "platform/Win32.h"
 
 #include <commdlg.h>
 
@@ -39,7 +39,7 @@ constexpr UINT kHostWatchMilliseconds = 500;
 HINSTANCE ThisModule() { return ::GetModuleHandleW(nullptr); }
 
 HFONT MakeFont(const layout::FontSettings& font) {
-  const std::wstring face = win32::WideFromMessage(font.face);
+  const std::wstring face = platform::win32::WideFromMessage(font.face);
   return ::CreateFontW(-font.characterHeight, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, face.c_str());
@@ -49,7 +49,7 @@ HFONT MakeFont(const layout::FontSettings& font) {
 SIZE TextExtent(HFONT font, const char* text) {
   HDC screen = ::GetDC(nullptr);
   HGDIOBJ old = ::SelectObject(screen, font);
-  const std::wstring wide = win32::WideFromMessage(text);
+  const std::wstring wide = platform::win32::WideFromMessage(text);
   RECT bounds{0, 0, 0, 0};
   ::DrawTextW(screen, wide.c_str(), -1, &bounds, DT_CALCRECT | DT_SINGLELINE);
   ::SelectObject(screen, old);
@@ -97,7 +97,7 @@ int MeasureTextHeight(HFONT font) {
 }
 
 HWND CreateLabel(HWND parent, int id, const char* caption, RECT bounds, HFONT font, bool wordWrap) {
-  const std::wstring text = win32::WideFromMessage(caption);
+  const std::wstring text = platform::win32::WideFromMessage(caption);
   const DWORD style = WS_CHILD | WS_VISIBLE | (wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
   HWND label = ::CreateWindowExW(0, L"STATIC", text.c_str(), style, bounds.left, bounds.top, bounds.right - bounds.left,
                                  bounds.bottom - bounds.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
@@ -306,7 +306,7 @@ void TMForm::CreateHandle() {
     exStyle = 0;
   }
   const SIZE size = FramedSize();
-  const std::wstring caption = win32::WideFromMessage(layout::kCaption);
+  const std::wstring caption = platform::win32::WideFromMessage(layout::kCaption);
   ::CreateWindowExW(exStyle, kFormClass, caption.c_str(), style, 0, 0, size.cx, size.cy, parent, nullptr, ThisModule(),
                     this);
   if (!handle_) throw std::runtime_error("No se puede crear la ventana principal");
@@ -364,7 +364,7 @@ void TMForm::CreateComponents() {
   // A plain push button.
   const layout::Bounds& b1 = layout::kButton1Bounds;
   const RECT help = Bounds(b1.left, b1.top, b1.width, b1.height);
-  const std::wstring helpCaption = win32::WideFromMessage(layout::kButton1Caption);
+  const std::wstring helpCaption = platform::win32::WideFromMessage(layout::kButton1Caption);
   Button1 = ::CreateWindowExW(0, L"BUTTON", helpCaption.c_str(),
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, help.left, help.top,
                               help.right - help.left, help.bottom - help.top, Draw3D1,

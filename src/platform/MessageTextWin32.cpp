@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Texts for the system's wide-character functions: messages are UTF-8, paths are ANSI.
-#include "ui/win32/WideText.h"
-
+// Messages for the system's wide-character functions: UTF-8 that may quote an ANSI path.
 #include "platform/Win32.h"
 
+#include <algorithm>
 #include <cstddef>
 
-namespace ui::win32 {
+namespace platform::win32 {
 
 namespace {
 
@@ -72,4 +71,27 @@ std::wstring WideFromMessage(std::string_view text) {
   return out;
 }
 
-}  // namespace ui::win32
+bool WriteMessage(HANDLE output, std::string_view text) {
+  DWORD mode = 0;
+  if (!::GetConsoleMode(output, &mode)) {
+    DWORD written = 0;
+    return ::WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
+           written == text.size();
+  }
+  // In pieces: older consoles take no more than 64 KB in one call. No piece ends between the
+  // two halves of a surrogate pair.
+  const std::wstring wide = WideFromMessage(text);
+  constexpr std::size_t kPiece = 8192;
+  for (std::size_t at = 0; at < wide.size();) {
+    std::size_t length = std::min(kPiece, wide.size() - at);
+    if (at + length < wide.size() && IS_HIGH_SURROGATE(wide[at + length - 1])) --length;
+    DWORD written = 0;
+    if (!::WriteConsoleW(output, wide.data() + at, static_cast<DWORD>(length), &written, nullptr) || written == 0) {
+      return false;
+    }
+    at += written;
+  }
+  return true;
+}
+
+}  // namespace platform::win32

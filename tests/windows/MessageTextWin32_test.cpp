@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The texts the Windows window shows: messages in UTF-8 that may quote a path in the ANSI code
-// page (Windows-1252 in the test's Wine prefix).
-#include "ui/win32/WideText.h"
+// The texts the Windows edition shows and writes to a console: messages in UTF-8 that may
+// quote a path in the ANSI code page (Windows-1252 in the test's Wine prefix).
+#include "platform/Win32.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
 class MessageText : public testing::TestWithParam<MessageCase> {};
 
 TEST_P(MessageText, ReadsUtf8AndAnsiEachAsItself) {
-  EXPECT_EQ(ui::win32::WideFromMessage(GetParam().text), GetParam().shown);
+  EXPECT_EQ(platform::win32::WideFromMessage(GetParam().text), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The standard output and error as the person at the console reads them.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+namespace platform {
+
+// Writes `text` (UTF-8, which may quote a path in the system's code page) to `stream`, stdout or
+// stderr, and flushes it. To a console it goes as characters, shown right whatever the console's
+// code page; to a pipe or a file as the bytes themselves (on Windows with CR LF line ends, as
+// the C library writes text). False when it could not all be written.
+bool WriteText(std::FILE* stream, std::string_view text);
+
+}  // namespace platform
