@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QShortcut>
@@ -27,6 +28,14 @@ char** ToolkitArguments(int argc, char** argv) {
   return toolkitArgv;
 }
 
+// The program's icon, each size drawn for itself (packaging/icon/), built into the program.
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const int size : {16, 32, 48})
+    icon.addFile(QStringLiteral(":/icon/TransVeloraEDUCA-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(toolkitArgc, ToolkitArguments(argc, argv)) {
@@ -35,6 +44,8 @@ Application::Application(int& argc, char** argv) : QApplication(toolkitArgc, Too
   if (translator_.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     installTranslator(&translator_);
   help::SetCurrentHelpFileSource([this] { return CurrentHelpFile().toStdString(); });
+  // Every window of the program wears it, for the task bar and the window switcher.
+  setWindowIcon(ProgramIcon());
 }
 
 Application::~Application() { help::SetCurrentHelpFileSource(nullptr); }

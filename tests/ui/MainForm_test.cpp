@@ -103,6 +103,16 @@ class MainFormTest : public QObject {
              QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2));
   }
 
+  void wearsTheProgramsIconAtEverySize() {
+    const QIcon icon = form_->windowIcon();
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+    for (const QSize& size : icon.availableSizes()) {
+      const QImage image = icon.pixmap(size).toImage();
+      QCOMPARE(image.size(), size);
+      QVERIFY(image.hasAlphaChannel());
+    }
+  }
+
   void componentsStandWhereTheyBelong_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("bounds");

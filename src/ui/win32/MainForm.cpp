@@ -10,6 +10,7 @@
 #include "ui/win32/Application.h"
 #include "ui/win32/Glyphs.h"
 #include "ui/win32/GradientPanel.h"
+#include "ui/win32/ResourceIds.h"
 #include "platform/Win32.h"
 
 #include <commdlg.h>
@@ -37,6 +38,13 @@ constexpr UINT_PTR kHostWatchTimer = 1;
 constexpr UINT kHostWatchMilliseconds = 500;
 
 HINSTANCE ThisModule() { return ::GetModuleHandleW(nullptr); }
+
+// The program's icon in the size the system uses for `width` and `height`, from the program's
+// resources (none in a program without them); the system keeps it for the program's life.
+HICON ProgramIcon(int width, int height) {
+  return static_cast<HICON>(::LoadImageW(ThisModule(), MAKEINTRESOURCEW(EDUCA_PROGRAM_ICON), IMAGE_ICON,
+                                         ::GetSystemMetrics(width), ::GetSystemMetrics(height), LR_SHARED));
+}
 
 HFONT MakeFont(const layout::FontSettings& font) {
   const std::wstring face = platform::win32::WideFromMessage(font.face);
@@ -284,6 +292,10 @@ void TMForm::CreateHandle() {
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = ThisModule();
     windowClass.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    // The program's icon, for the task bar and Alt+Tab: the caption shows none, the window
+    // being framed as a dialog.
+    windowClass.hIcon = ProgramIcon(SM_CXICON, SM_CYICON);
+    windowClass.hIconSm = ProgramIcon(SM_CXSMICON, SM_CYSMICON);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kFormClass;
     ::RegisterClassExW(&windowClass);
