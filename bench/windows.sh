@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows edition under Wine, beside the Linux edition: educa-export.exe against
-# educa-export and cp on the schools of bench/export.sh (the 1,000,000-row one is made if
+# The Windows edition under Wine, beside the Linux edition: educa-export.exe (32-bit, as
+# schools get it, and the same sources built as a 64-bit program) against educa-export and cp
+# on the schools of bench/export.sh (the 1,000,000-row one is made if
 # missing), its peak memory, and TransVeloraEDUCA.exe's start-up to a visible window. Prints
 # figures; asserts nothing.
 #
@@ -10,19 +11,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh hyperfine python3-dbfread
-scripts/build-windows.sh >/dev/null
+scripts/build-windows.sh --programs >/dev/null
+# The same program for 64-bit Windows, to show what the 32-bit edition costs.
+cmake -S . -B build-windows64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DEDUCA_TESTS=OFF \
+  >/dev/null && cmake --build build-windows64 -j2 --target educa-export >/dev/null
 cmake -S . -B build -G Ninja >/dev/null && cmake --build build -j2 --target educa-export >/dev/null
 
 if [ -z "${DISPLAY:-}" ]; then
   source scripts/xvfb.sh
   start_virtual_display
 fi
-wine=/usr/lib/wine/wine64
+wine=/usr/lib/wine/wine
 wineserver=/usr/lib/wine/wineserver
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"; [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null; true' EXIT
-"$wine" wineboot -i >/dev/null 2>&1
+WINEARCH=win64 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 "$wineserver" -w
 # A running wineserver, as on a desktop where Wine is already in use: the figures are those of
 # the program, not of Wine's first start.
@@ -61,12 +65,13 @@ for folder in build/bench/school-100000 "$school" build/bench/school-3000000; do
   echo "== $folder: $(stat -c %s "$work/copy-source.xml") bytes of output"
   # Each run starts with the disk caught up, as in bench/export.sh.
   hyperfine --prepare sync --warmup 1 --runs "${RUNS:-5}" --style basic \
-    --command-name "educa-export.exe under Wine" "$wine build-windows/bin/educa-export.exe $arguments $work/out-windows.xml" \
+    --command-name "educa-export.exe under Wine (32-bit)" "$wine build-windows/bin/educa-export.exe $arguments $work/out-windows.xml" \
+    --command-name "educa-export.exe under Wine (64-bit)" "$wine build-windows64/bin/educa-export.exe $arguments $work/out-windows64.xml" \
     --command-name "educa-export (Linux)" "build/bin/educa-export $arguments $work/out-linux.xml" \
     --command-name "cp" "cp $work/copy-source.xml $work/out-cp.xml"
   /usr/bin/time -v -o "$work/time.txt" "$wine" build-windows/bin/educa-export.exe $arguments "$work/out-windows.xml" \
     2>/dev/null
-  echo "peak memory, educa-export.exe under Wine: $(awk -F': ' '/Maximum resident set size/ { printf "%.1f MB", $2 * 1024 / 1e6 }' "$work/time.txt")"
+  echo "peak memory, educa-export.exe (32-bit) under Wine: $(awk -F': ' '/Maximum resident set size/ { printf "%.1f MB", $2 * 1024 / 1e6 }' "$work/time.txt")"
   rm -f "$work"/*.xml
 done
 echo

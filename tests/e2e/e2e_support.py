@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What the end-to-end tests of both editions share."""
 import os
+import subprocess
+import tempfile
 import time
 
 
@@ -18,3 +20,15 @@ def wait_for(predicate, what, timeout=15.0):
 def windows_path(path):
     """A Linux path as a Windows program under Wine sees it: on Z:, the root of the file system."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run_program(command, environment, cwd=None):
+    """Runs a program to its end; gives its exit status, stdout and stderr as bytes. The streams
+    go to files, not pipes: a Wine program can leave the Wine server it started holding a pipe
+    open for seconds after it ends."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err, env=environment, cwd=cwd,
+                              timeout=120)
+        out.seek(0)
+        err.seek(0)
+        return done.returncode, out.read(), err.read()

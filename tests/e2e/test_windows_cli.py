@@ -17,7 +17,7 @@ import subprocess
 import tempfile
 import unittest
 
-from e2e_support import windows_path
+from e2e_support import run_program, windows_path
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -45,18 +45,6 @@ def variant_table(variant):
     name = variant[len("empty_"):] if variant.startswith("empty_") else variant
     table = name.split("_")[0].split(".")[0]
     return "Asig.DBF" if table.upper() == "ASIG" else table.upper() + ".DBF"
-
-
-def run_program(command, environment, cwd=None):
-    """Runs a program to its end; gives its exit status, stdout and stderr as bytes. The streams
-    go to files, not pipes: a Wine program can leave the Wine server it started holding a pipe
-    open for seconds after it ends."""
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err, env=environment, cwd=cwd,
-                              timeout=120)
-        out.seek(0)
-        err.seek(0)
-        return done.returncode, out.read(), err.read()
 
 
 class Run:

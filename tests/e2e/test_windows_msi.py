@@ -23,7 +23,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-from e2e_support import windows_path
+from e2e_support import run_program, windows_path
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -61,16 +61,8 @@ def wine_tool(name):
 
 
 def run(command, locale=None):
-    """Runs a program in the tests' prefix to its end; gives its exit status, stdout and stderr.
-    The streams go to files, not pipes: a Wine program can leave the Wine server holding a
-    pipe open after it ends."""
-    env = dict(environment, LC_ALL=locale) if locale else environment
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err, env=env, cwd=work,
-                              timeout=120)
-        out.seek(0)
-        err.seek(0)
-        return done.returncode, out.read(), err.read()
+    """Runs a program in the tests' prefix to its end; gives its exit status, stdout and stderr."""
+    return run_program(command, dict(environment, LC_ALL=locale) if locale else environment, work)
 
 
 def msiexec(*arguments, locale=None):
