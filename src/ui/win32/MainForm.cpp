@@ -6,12 +6,12 @@
 #include "help/HelpSystem.h"
 #include "platform/CommandLine.h"
 #include "platform/HandleText.h"
+#include "platform/Win32.h"
 #include "ui/FormLayout.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/Glyphs.h"
 #include "ui/win32/GradientPanel.h"
 #include "ui/win32/ResourceIds.h"
-#include "platform/Win32.h"
 
 #include <commdlg.h>
 
@@ -39,11 +39,12 @@ constexpr UINT kHostWatchMilliseconds = 500;
 
 HINSTANCE ThisModule() { return ::GetModuleHandleW(nullptr); }
 
-// The program's icon in the size the system uses for `width` and `height`, from the program's
-// resources (none in a program without them); the system keeps it for the program's life.
-HICON ProgramIcon(int width, int height) {
+// The program's icon in the size of the system metrics `widthMetric` and `heightMetric`, from the
+// program's resources (none in a program without them); the system keeps it for the program's
+// life.
+HICON ProgramIcon(int widthMetric, int heightMetric) {
   return static_cast<HICON>(::LoadImageW(ThisModule(), MAKEINTRESOURCEW(EDUCA_PROGRAM_ICON), IMAGE_ICON,
-                                         ::GetSystemMetrics(width), ::GetSystemMetrics(height), LR_SHARED));
+                                         ::GetSystemMetrics(widthMetric), ::GetSystemMetrics(heightMetric), LR_SHARED));
 }
 
 HFONT MakeFont(const layout::FontSettings& font) {
