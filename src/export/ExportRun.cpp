@@ -4,6 +4,7 @@
 
 #include "export/ValueText.h"
 #include "export/XmlEscape.h"
+#include "platform/FileIdentity.h"
 
 #include <algorithm>
 #include <bit>
@@ -359,8 +360,32 @@ void WriteExchangeDocument(ExportTables tables, const std::string& programFolder
   document.Finish();
 }
 
+namespace {
+
+// Refuses an output file that is one of the files the export reads, however its path is spelled:
+// replacing it would put the document in place of the school's table. Asked before anything is
+// read or written.
+void RefuseAnInputAsOutput(ExportTables tables, const std::string& programFolder, const std::string& path) {
+  const std::optional<platform::FileIdentity> output = platform::IdentifyFile(path);
+  if (!output) return;  // nothing there yet: no table either
+  for (const Section& definition : kSections) {
+    SourceTable& table = *(tables.*definition.table);
+    if (definition.inProgramFolder) table.SetDatabaseName(programFolder);
+    const std::vector<std::string> files = table.InputFiles();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (platform::IdentifyFile(files[i]) != output) continue;
+      std::string what = i == 0 ? "la tabla " + files[0] : files[i] + ", el archivo de memos de la tabla " + files[0];
+      throw std::runtime_error("No se puede escribir el documento en " + path + ": es " + what +
+                               ", que la exportación lee. Elija otro archivo");
+    }
+  }
+}
+
+}  // namespace
+
 void ExportToFile(ExportTables tables, const std::string& programFolder, const std::string& fecha,
                   const std::string& path, SectionRows* rows) {
+  RefuseAnInputAsOutput(tables, programFolder, path);
   exchange::DocumentFile file(path);
   WriteExchangeDocument(tables, programFolder, fecha, file, rows);
   file.Commit();

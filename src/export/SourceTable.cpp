@@ -48,6 +48,19 @@ void SourceTable::SetDatabaseName(const std::string& folder) {
   databaseName_ = folder;
 }
 
+std::string SourceTable::FileName() const {
+  // A name without an extension is a dBase file name.
+  const bool hasExtension = tableName_.find('.') != std::string::npos;
+  return hasExtension ? tableName_ : tableName_ + ".DBF";
+}
+
+std::vector<std::string> SourceTable::InputFiles() const {
+  const std::string fileName = FileName();
+  const std::string base = fileName.substr(0, fileName.rfind('.'));
+  return {resolver_(databaseName_, fileName), resolver_(databaseName_, base + ".DBT"),
+          resolver_(databaseName_, base + ".FPT")};
+}
+
 void SourceTable::SetActive(bool active) {
   if (active == Active()) return;
   if (!active) {
@@ -56,9 +69,7 @@ void SourceTable::SetActive(bool active) {
     eof_ = true;
     return;
   }
-  // A name without an extension is a dBase file name.
-  const bool hasExtension = tableName_.find('.') != std::string::npos;
-  const std::string fileName = hasExtension ? tableName_ : tableName_ + ".DBF";
+  const std::string fileName = FileName();
   path_ = resolver_(databaseName_, fileName);
 
   // Without a stored type a .DBF file is a FoxPro table when its memo or index file of the

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace educa {
 
@@ -73,6 +74,10 @@ class SourceTable {
 
   // The file and the kind it was last opened as.
   const std::string& FilePath() const { return path_; }
+
+  // The files opening would read, as they are found now: the table's file, then the memo files
+  // that may stand beside it (the same base name with .DBT and with .FPT).
+  std::vector<std::string> InputFiles() const;
   TableType OpenedType() const { return openedType_; }
 
   // Natural order, records marked deleted left out.
@@ -97,6 +102,7 @@ class SourceTable {
   dbf::Value Read(std::size_t column) const;
   const dbf::DbfFile& File() const;
   [[noreturn]] void Fail(const std::string& message) const;
+  std::string FileName() const;
 
   std::string name_;
   std::string tableName_;

@@ -144,6 +144,41 @@ class Cli(unittest.TestCase):
                 self.assertIn("2 SOLUCT", done.stderr)
                 os.remove(self.output)
 
+    def test_an_output_that_is_one_of_the_files_read_is_refused_and_left_whole(self):
+        """However the path reaches it: as named, through "./" or "..", by a link, or as a hard
+        link of another name; the table's memo file too. Nothing is read, nothing written."""
+        tables, soluc = self.tables, self.soluc
+        os.mkdir(os.path.join(self.folder, "otra"))
+        with open(os.path.join(tables, "PROF.DBT"), "wb") as f:
+            f.write(b"\x01" + bytes(511))
+        os.symlink(os.path.join(tables, "GRUP.DBF"), os.path.join(self.folder, "enlace.xml"))
+        os.link(os.path.join(tables, "AULA.DBF"), os.path.join(self.folder, "duro.xml"))
+        cases = (
+            ("as_named", os.path.join(tables, "Asig.DBF"), "la tabla " + os.path.join(tables, "Asig.DBF")),
+            ("dot", os.path.join(tables, ".", "NOMASG.DBF"), "la tabla " + os.path.join(tables, "NOMASG.DBF")),
+            ("dot_dot", os.path.join(self.folder, "otra", "..", "tablas", "GRUP.DBF"),
+             "la tabla " + os.path.join(tables, "GRUP.DBF")),
+            ("symbolic_link", os.path.join(self.folder, "enlace.xml"), "la tabla " + os.path.join(tables, "GRUP.DBF")),
+            ("hard_link", os.path.join(self.folder, "duro.xml"), "la tabla " + os.path.join(tables, "AULA.DBF")),
+            ("soluc", os.path.join(soluc, "SOLUC.DBF"), "la tabla " + os.path.join(soluc, "SOLUC.DBF")),
+            ("memo", os.path.join(tables, "PROF.DBT"),
+             os.path.join(tables, "PROF.DBT") + ", el archivo de memos de la tabla " + os.path.join(tables, "PROF.DBF")),
+        )
+        for name, output, what in cases:
+            with self.subTest(name):
+                target = os.path.realpath(output)
+                with open(target, "rb") as f:
+                    before = f.read()
+                listing = sorted(os.listdir(os.path.dirname(target)))
+                done = self.export(output)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stderr, "educa-export: No se puede escribir el documento en %s: es %s, que la "
+                                              "exportación lee. Elija otro archivo.\n" % (output, what))
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), before)
+                self.assertEqual(sorted(os.listdir(os.path.dirname(target))), listing, "no temporary file")
+        self.assertEqual(self.export(self.output).returncode, 0, "the tables still read")
+
     def test_usage_errors_exit_2(self):
         for arguments in ([], ["--tables"], ["--nada", "x.xml"], ["a.xml", "b.xml"]):
             with self.subTest(arguments=arguments):

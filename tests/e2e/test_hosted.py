@@ -212,6 +212,22 @@ class HostedMode(Installed):
         with open(output + ".xml", "rb") as f:
             self.assertIn(b'<SERVICIO autor="PLENHORA"', f.read(300))
 
+    def test_automatic_run_into_a_table_is_refused_and_reports_0(self):
+        host = Host(self, "importar", env=self.install_school())
+        table = os.path.join(self.folder, "Asig.DBF")
+        with open(table, "rb") as f:
+            before = f.read()
+        self.focus_save_dialog()
+        run("xdotool", "type", "--delay", "2", table)
+        run("xdotool", "key", "Return")
+        self.assertIn("No se puede escribir el documento en %s: es la tabla %s, que la exportación lee. "
+                      "Elija otro archivo." % (table, table), read_message_box(self))
+        with open(table, "rb") as f:
+            self.assertEqual(f.read(), before)
+        press_salir(int(host.line("docked")[1], 16))
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), NEW_INI)
+
     def test_automatic_run_without_a_file_name_reports_0(self):
         host = Host(self, "importar", env=self.install_school())
         self.cancel_save_dialog()

@@ -181,6 +181,29 @@ class WindowsCliMatchesLinux(unittest.TestCase):
                     os.chmod(self.output, 0o644)
                     os.remove(self.output)
 
+    def test_an_output_that_is_a_table_is_refused_whatever_the_case_or_the_way(self):
+        tables, soluc = self.school()
+        os.mkdir(os.path.join(self.folder, "otra"))
+        environment = dict(os.environ, LC_ALL="C")
+        for name, output, table in (
+                ("another_case", os.path.join(tables, "aSiG.dbf"), os.path.join(tables, "Asig.DBF")),
+                ("dot_dot", os.path.join(self.folder, "otra", "..", "tablas", "prof.DBF"),
+                 os.path.join(tables, "PROF.DBF")),
+                ("soluc", os.path.join(soluc, "soluc.dbf"), os.path.join(soluc, "SOLUC.DBF"))):
+            with self.subTest(name):
+                with open(table, "rb") as f:
+                    before = f.read()
+                output_path = "Z:" + output.replace("/", "\\")  # as typed: ".." kept
+                status, out, err = run_program(
+                    [WINE, WINDOWS_CLI, "--tables", windows_path(tables), "--soluc-dir", windows_path(soluc),
+                     output_path], environment, self.folder)
+                self.assertEqual(status, 1, err)
+                table_path = windows_path(os.path.dirname(table)) + "\\" + os.path.basename(table)
+                self.assertEqual(err.decode("utf-8"), "educa-export: No se puede escribir el documento en %s: es la "
+                                 "tabla %s, que la exportación lee. Elija otro archivo.\r\n" % (output_path, table_path))
+                with open(table, "rb") as f:
+                    self.assertEqual(f.read(), before)
+
     def test_usage_errors_and_version(self):
         cases = ([], ["--tables"], ["--soluc-dir"], ["--nada", "x.xml"], ["a.xml", "b.xml"], ["--", "a.xml", "b.xml"],
                  ["--version"])

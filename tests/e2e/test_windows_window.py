@@ -291,6 +291,25 @@ class HostedMode(Installed):
         self.assertRegex(written[:300], rb'<SERVICIO autor="[^"]*" fecha="[^"]+"')
         self.assertEqual(without_date(written), without_date(expected))
 
+    def test_automatic_run_into_a_table_is_refused_and_reports_0(self):
+        self.install_school()
+        table = os.path.join(self.folder, "Asig.DBF")
+        with open(table, "rb") as f:
+            before = f.read()
+        host = WinHost(self, "importar", "{host}")
+        # Another letter case names the same file on Windows.
+        typed = windows_path(os.path.join(self.folder, "ASIG.dbf"))
+        host.ask("file %d %s" % (host.save_dialog()["hwnd"], typed))
+        box = host.message_box()
+        self.assertEqual((box["caption"], box["text"]),
+                         (CAPTION, "No se puede escribir el documento en %s: es la tabla %s, que la exportación lee. "
+                                   "Elija otro archivo." % (typed, windows_path(table))))
+        with open(table, "rb") as f:
+            self.assertEqual(f.read(), before)
+        host.click(host.event("docked"), "&Salir")
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), NEW_INI)
+
     def test_automatic_run_without_a_file_name_reports_0(self):
         self.install_school()
         host = WinHost(self, "importar", "{host}")
