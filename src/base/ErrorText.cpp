@@ -43,6 +43,8 @@ std::string SystemErrorText(int error) {
 #endif
     case EBUSY:
       return "Dispositivo o recurso ocupado";
+    case ETXTBSY:  // on Windows, a sharing or lock violation
+      return "El archivo está en uso por otro programa";
     case EAGAIN:
       return "Recurso no disponible temporalmente";
     case ENOSPC:

@@ -54,10 +54,11 @@ int ErrnoOf(DWORD code) {
     case ERROR_BAD_PATHNAME:
       return ENOENT;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
     case ERROR_NETWORK_ACCESS_DENIED:
       return EACCES;
+    case ERROR_SHARING_VIOLATION:  // another program has the file open and shares it not
+    case ERROR_LOCK_VIOLATION:
+      return ETXTBSY;
     case ERROR_WRITE_PROTECT:
       return EROFS;
     case ERROR_DISK_FULL:

@@ -204,6 +204,38 @@ class WindowsCliMatchesLinux(unittest.TestCase):
                 with open(table, "rb") as f:
                     self.assertEqual(f.read(), before)
 
+    def test_a_file_another_program_holds_is_said_to_be_in_use(self):
+        """A table, or the document to replace, open in another program that shares it with
+        nobody: the message says so, not that permission is denied, and nothing changes."""
+        hold_file = os.environ.get("EDUCA_WIN_HOLD_FILE")
+        if not hold_file:
+            self.skipTest("EDUCA_WIN_HOLD_FILE is not set")
+        tables, soluc = self.school()
+        with open(self.output, "wb") as f:
+            f.write(b"el horario anterior")
+        environment = dict(os.environ, LC_ALL="C")
+        for name, held in (("table", os.path.join(tables, "PROF.DBF")), ("document", self.output)):
+            with self.subTest(name):
+                holder = subprocess.Popen([WINE, hold_file, windows_path(held)], stdin=subprocess.PIPE,
+                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=environment)
+                try:
+                    self.assertEqual(holder.stdout.readline().strip(), b"held")
+                    status, _, err = run_program(
+                        [WINE, WINDOWS_CLI, "--tables", windows_path(tables), "--soluc-dir", windows_path(soluc),
+                         windows_path(self.output)], environment, self.folder)
+                finally:
+                    holder.stdin.close()
+                    holder.wait(timeout=30)
+                    holder.stdout.close()
+                message = err.decode("utf-8")
+                self.assertEqual(status, 1, message)
+                self.assertIn(windows_path(held), message)
+                self.assertIn("El archivo está en uso por otro programa", message)
+                self.assertNotIn("Permiso denegado", message)
+                with open(self.output, "rb") as f:
+                    self.assertEqual(f.read(), b"el horario anterior")
+                self.assertEqual(os.listdir(os.path.dirname(self.output)), ["horario.xml"], "no temporary file")
+
     def test_usage_errors_and_version(self):
         cases = ([], ["--tables"], ["--soluc-dir"], ["--nada", "x.xml"], ["a.xml", "b.xml"], ["--", "a.xml", "b.xml"],
                  ["--version"])
