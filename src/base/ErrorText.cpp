@@ -33,8 +33,10 @@ std::string SystemErrorText(int error) {
       return "Error de entrada/salida";
     case ENOMEM:
       return "No se pudo asignar memoria";
-    case ENXIO:
-      return "No existe el dispositivo o la dirección";
+    case ENXIO:  // also a pipe that nobody reads, opened without waiting for a reader
+      return "No existe el dispositivo o la dirección, o nadie lee de la tubería";
+    case EPIPE:
+      return "Tubería rota: quien leía dejó de leer";
     case ENODEV:
       return "No existe el dispositivo";
 #ifdef EOVERFLOW

@@ -238,9 +238,15 @@ FileReplacement::FileReplacement(const std::string& path, Writeback writeback) :
     if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) Fail(EACCES);
     if (::access(state.target.c_str(), W_OK) != 0) Fail(errno);
     if (!S_ISREG(existing.st_mode)) {
-      // A device or a pipe: nothing to replace, the bytes go into it.
-      state.fd = ::open(state.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      // A device or a pipe: nothing to replace, the bytes go into it. A pipe that nobody reads
+      // is an error at once (ENXIO), not a wait for a reader who may never come; and a reader
+      // who goes away fails the write (EPIPE) instead of ending the program by a signal.
+      std::signal(SIGPIPE, SIG_IGN);
+      const bool pipe = S_ISFIFO(existing.st_mode);
+      state.fd = ::open(state.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (pipe ? O_NONBLOCK : 0));
       if (state.fd < 0) Fail(errno);
+      // With its reader there, the pipe is written as any file: a write waits for room.
+      if (pipe && ::fcntl(state.fd, F_SETFL, ::fcntl(state.fd, F_GETFL) & ~O_NONBLOCK) != 0) Fail(errno);
       return;
     }
     mode = existing.st_mode & 0777;

@@ -2,6 +2,7 @@
 """educa-export as IT staff script it: exit codes, messages on stderr, an output written whole
 or not at all, and the regional settings taken from the environment."""
 import os
+import re
 import resource
 import shutil
 import signal
@@ -178,6 +179,40 @@ class Cli(unittest.TestCase):
                     self.assertEqual(f.read(), before)
                 self.assertEqual(sorted(os.listdir(os.path.dirname(target))), listing, "no temporary file")
         self.assertEqual(self.export(self.output).returncode, 0, "the tables still read")
+
+    def test_a_pipe_as_the_output(self):
+        """A named pipe: read whole by its reader, the document it gets is the one a file gets;
+        with nobody reading, an error at once, not a wait; a reader who goes away, a Spanish
+        error and exit 1, never death by SIGPIPE and never a document reported as written."""
+        sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples", "school")
+        self.tables, self.soluc = sample, os.path.join(sample, "drive_c", "ptemp")  # 287 KB: more than a pipe holds
+        pipe = os.path.join(self.folder, "tuberia.xml")
+        os.mkfifo(pipe)
+        self.assertEqual(self.export(self.output).returncode, 0)
+        with open(self.output, "rb") as f:
+            document = f.read()
+        without_date = lambda text: re.sub(rb' fecha="[^"]*"', b"", text, count=1)
+
+        cases = (("read_whole", ["cat", pipe], 0, None),
+                 ("nobody_reads", None, 1, "No existe el dispositivo o la dirección, o nadie lee de la tubería."),
+                 ("reader_goes_away", ["head", "-c", "100", pipe], 1, "Tubería rota: quien leía dejó de leer."))
+        for name, reader_command, status, reason in cases:
+            with self.subTest(name):
+                reader = None
+                read = os.path.join(self.folder, "leido")
+                if reader_command:
+                    with open(read, "wb") as into:
+                        reader = subprocess.Popen(reader_command, stdout=into)
+                    time.sleep(0.2)  # the reader has the pipe open
+                done = self.export(pipe)
+                if reader:
+                    reader.wait(timeout=30)
+                self.assertEqual(done.returncode, status, done.stderr)
+                if reason:
+                    self.assertEqual(done.stderr, "educa-export: No se puede escribir el archivo %s: %s\n" % (pipe, reason))
+                else:
+                    with open(read, "rb") as f:
+                        self.assertEqual(without_date(f.read()), without_date(document))
 
     def test_usage_errors_exit_2(self):
         for arguments in ([], ["--tables"], ["--nada", "x.xml"], ["a.xml", "b.xml"]):
