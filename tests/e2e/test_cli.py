@@ -214,6 +214,36 @@ class Cli(unittest.TestCase):
                     with open(read, "rb") as f:
                         self.assertEqual(without_date(f.read()), without_date(document))
 
+    def test_a_number_column_holding_no_number_is_a_damaged_table(self):
+        """Text where a number belongs is reported with the table, the column and the record, and
+        nothing is written; blank stays no value. Escapes in it never reach the terminal raw."""
+        aula = os.path.join(self.tables, "AULA.DBF")
+        with open(aula, "rb") as f:
+            original = f.read()
+        records, header_length, record_length = struct.unpack_from("<IHH", original, 4)
+        maxalum = 55  # MAXALUM, N(4), from the record's first byte
+        for stored, shown in ((b" 30X", "30X"), (b"  3O", "3O"), (b" 1,5", "1,5"), (b" nan", "nan"),
+                              (b"****", "****', que no es un número: el número no cabía en el campo al guardarse"),
+                              (b"1\x1b[H", "1\\x1B[H")):
+            with self.subTest(stored=stored):
+                damaged = bytearray(original)
+                at = header_length + 2 * record_length + maxalum  # the third record, Gimnasio
+                damaged[at:at + 4] = stored
+                with open(aula, "wb") as f:
+                    f.write(damaged)
+                done = self.export(self.output)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                expected = "educa-export: La tabla %s está dañada: el campo 'MAXALUM' del registro 3 tiene '%s" % (aula, shown)
+                self.assertTrue(done.stderr.startswith(expected), done.stderr)
+                self.assertNotIn("\x1b", done.stderr)
+                self.assertFalse(os.path.exists(self.output))
+        damaged = bytearray(original)
+        at = header_length + 2 * record_length + maxalum
+        damaged[at:at + 4] = b"    "
+        with open(aula, "wb") as f:
+            f.write(damaged)
+        self.assertEqual(self.export(self.output).returncode, 0, "a blank number is no value, not damage")
+
     def test_usage_errors_exit_2(self):
         for arguments in ([], ["--tables"], ["--nada", "x.xml"], ["a.xml", "b.xml"]):
             with self.subTest(arguments=arguments):

@@ -77,6 +77,23 @@ std::span<const std::uint8_t> TrimBlanks(std::span<const std::uint8_t> field) {
   return field.subspan(begin, end - begin);
 }
 
+// Bytes of a field as a message shows them: printable ASCII as itself, every other byte as
+// \xNN, so that no control character of a damaged table reaches a terminal raw.
+std::string ShownBytes(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const std::uint8_t b : bytes) {
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      shown += static_cast<char>(b);
+    } else {
+      shown += "\\x";
+      shown += kDigits[b >> 4];
+      shown += kDigits[b & 15];
+    }
+  }
+  return shown;
+}
+
 // Text bytes end at the first NUL; what follows it is not read.
 std::span<const std::uint8_t> UpToNul(std::span<const std::uint8_t> bytes) {
   // Most columns are a few bytes wide: a plain loop beats a library call there.
@@ -691,6 +708,18 @@ Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch
       if (const std::optional<double> number = ParseNumber(field)) {
         value.kind = Value::Kind::Number;
         value.number = *number;
+      } else if (!TrimBlanks(field).empty()) {
+        // Blank is no value; any other text that is no number is damage, not a 0 written in
+        // the document without a word. Asterisks are what dBase stores for a number too wide
+        // for its column: the number itself is lost, and no value stands in for it.
+        const std::span<const std::uint8_t> text = TrimBlanks(field);
+        const bool overflow = std::all_of(text.begin(), text.end(), [](std::uint8_t b) { return b == '*'; });
+        throw DbfError::Damaged(
+            path_,
+            "el campo '" + c.name + "' del registro " + std::to_string(record + 1) + " tiene '" + ShownBytes(text) +
+                "', " +
+                (overflow ? "que no es un número: el número no cabía en el campo al guardarse" : "que no es un número"),
+            headerLength_ + record * recordLength_ + 1 + c.offset);
       }
       return value;
     case ColumnKind::Logical:

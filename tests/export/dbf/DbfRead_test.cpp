@@ -428,7 +428,15 @@ TEST_P(DbfStoredBytes, ReadAs) {
   Bytes table = FixtureBytes("KINDS3.DBF");
   PutField(table, FromBytes(table, FixtureBytes("KINDS3.DBT")), 0, c.column, c.stored);
   const DbfFile file = FromBytes(table, FixtureBytes("KINDS3.DBT"));
-  EXPECT_EQ(ReadDescribed(file, 0, c.column), c.expected);
+  std::string read;
+  try {
+    read = ReadDescribed(file, 0, c.column);
+  } catch (const DbfError& error) {
+    // A value the column cannot hold: what the damage is, after the table's name.
+    const std::string message = error.what();
+    read = "damaged: " + message.substr(message.find(": ") + 2);
+  }
+  EXPECT_EQ(read, c.expected);
 }
 
 using namespace std::string_literals;
@@ -444,25 +452,36 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"Other", "ACTIVO", "X", "null"}, StoredCase{"Nul", "ACTIVO", "\0"s, "null"}),
     CaseName());
 
-INSTANTIATE_TEST_SUITE_P(Numeric, DbfStoredBytes,
-                         ::testing::Values(StoredCase{"RightAligned", "CANTIDAD", "    12.50", "number:12.5"},
-                                           StoredCase{"LeftAligned", "CANTIDAD", "12.50", "number:12.5"},
-                                           StoredCase{"Negative", "CANTIDAD", "    -0.50", "number:-0.5"},
-                                           StoredCase{"PlusSign", "CANTIDAD", "       +3", "number:3"},
-                                           StoredCase{"NoLeadingDigit", "CANTIDAD", "      .25", "number:0.25"},
-                                           StoredCase{"Exponent", "CANTIDAD", "   1.5E+3", "number:1500"},
-                                           StoredCase{"NulPadded", "CANTIDAD", "7\0\0\0\0\0\0\0\0"s, "number:7"},
-                                           StoredCase{"AllBlank", "CANTIDAD", "", "null"},
-                                           StoredCase{"Overflow", "CANTIDAD", "*********", "null"},
-                                           StoredCase{"DecimalComma", "CANTIDAD", "      1,5", "null"},
-                                           StoredCase{"InnerBlank", "CANTIDAD", "     12 3", "null"},
-                                           StoredCase{"SignAlone", "CANTIDAD", "        -", "null"},
-                                           StoredCase{"PointAlone", "CANTIDAD", "        .", "null"},
-                                           StoredCase{"ExponentWithoutDigits", "CANTIDAD", "       1E", "null"},
-                                           StoredCase{"Infinity", "CANTIDAD", "      inf", "null"},
-                                           StoredCase{"Hexadecimal", "CANTIDAD", "     0x1A", "null"},
-                                           StoredCase{"FloatColumnToo", "RATIO", "  -1.0e-2", "number:-0.01"}),
-                         CaseName());
+// A numeric column's text that is no number, blanks aside: damage, not a silent 0.
+std::string NotANumber(const std::string& text) {
+  return "damaged: el campo 'CANTIDAD' del registro 1 tiene '" + text + "', que no es un número";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numeric, DbfStoredBytes,
+    ::testing::Values(StoredCase{"RightAligned", "CANTIDAD", "    12.50", "number:12.5"},
+                      StoredCase{"LeftAligned", "CANTIDAD", "12.50", "number:12.5"},
+                      StoredCase{"Negative", "CANTIDAD", "    -0.50", "number:-0.5"},
+                      StoredCase{"PlusSign", "CANTIDAD", "       +3", "number:3"},
+                      StoredCase{"NoLeadingDigit", "CANTIDAD", "      .25", "number:0.25"},
+                      StoredCase{"Exponent", "CANTIDAD", "   1.5E+3", "number:1500"},
+                      StoredCase{"NulPadded", "CANTIDAD", "7\0\0\0\0\0\0\0\0"s, "number:7"},
+                      StoredCase{"AllBlank", "CANTIDAD", "", "null"},
+                      StoredCase{"Overflow", "CANTIDAD", "*********",
+                                 "damaged: el campo 'CANTIDAD' del registro 1 tiene '*********', que no es un número: "
+                                 "el número no cabía en el campo al guardarse"},
+                      StoredCase{"DecimalComma", "CANTIDAD", "      1,5", NotANumber("1,5")},
+                      StoredCase{"InnerBlank", "CANTIDAD", "     12 3", NotANumber("12 3")},
+                      StoredCase{"SignAlone", "CANTIDAD", "        -", NotANumber("-")},
+                      StoredCase{"PointAlone", "CANTIDAD", "        .", NotANumber(".")},
+                      StoredCase{"ExponentWithoutDigits", "CANTIDAD", "       1E", NotANumber("1E")},
+                      StoredCase{"Infinity", "CANTIDAD", "      inf", NotANumber("inf")},
+                      StoredCase{"Hexadecimal", "CANTIDAD", "     0x1A", NotANumber("0x1A")},
+                      StoredCase{"FloatColumnToo", "RATIO", "  -1.0e-2", "number:-0.01"},
+                      StoredCase{"LetterO", "CANTIDAD", "       3O", NotANumber("3O")},
+                      StoredCase{"NotANumber", "CANTIDAD", "      nan", NotANumber("nan")},
+                      StoredCase{"ControlCharacterShownEscaped", "CANTIDAD", "    1\x1b[2J", NotANumber("1\\x1B[2J")}),
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Date, DbfStoredBytes,
                          ::testing::Values(StoredCase{"LeapDay", "FECHA", "20240229", "date:2024-02-29"},
