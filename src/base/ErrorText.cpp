@@ -1,11 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The system's reasons in Spanish.
+// An error's text as the user reads it, and the system's reasons in Spanish.
 #include "base/ErrorText.h"
 
 #include <cerrno>
 #include <cstring>
 
 namespace educa {
+
+namespace {
+
+void AppendEscape(std::string& out, const char* prefix, unsigned value, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += prefix;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 15];
+}
+
+}  // namespace
+
+std::string ErrorText(const std::string& message) {
+  std::string shown;
+  shown.reserve(message.size() + 1);
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(message[i]); };
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    const unsigned char b = byte(i);
+    if (b < 0x20 || b == 0x7F) {
+      AppendEscape(shown, "\\x", b, 2);
+      continue;
+    }
+    // U+0080 to U+009F, the C1 controls: C2 80 to C2 9F in UTF-8.
+    if (b == 0xC2 && i + 1 < message.size() && byte(i + 1) <= 0x9F && byte(i + 1) >= 0x80) {
+      AppendEscape(shown, "\\u", byte(i + 1), 4);
+      ++i;
+      continue;
+    }
+    // U+202A to U+202E and U+2066 to U+2069, which reorder the text around them.
+    if (b == 0xE2 && i + 2 < message.size()) {
+      const unsigned codePoint = 0x2000u | (byte(i + 1) & 0x3Fu) << 6 | (byte(i + 2) & 0x3Fu);
+      if ((byte(i + 1) == 0x80 && byte(i + 2) >= 0xAA && byte(i + 2) <= 0xAE) ||
+          (byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 && byte(i + 2) <= 0xA9)) {
+        AppendEscape(shown, "\\u", codePoint, 4);
+        i += 2;
+        continue;
+      }
+    }
+    shown += message[i];
+  }
+  if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';
+  return shown;
+}
 
 std::string SystemErrorText(int error) {
   switch (error) {

@@ -7,12 +7,12 @@
 
 namespace educa {
 
-// The message with a full stop added when its last character sorts after "." (letters,
-// digits, accented letters), so that "... válido" reads "... válido." and "'EMAIL'" stays.
-inline std::string ErrorText(std::string message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-  return message;
-}
+// The message as a terminal or a message box shows it. Characters that would act rather than
+// show, which a damaged table's names or a path may carry, are written as escapes: control
+// characters as \xNN (C0 and DEL) or \uNNNN (C1), and the marks that reorder text as \uNNNN.
+// Then a full stop is added when the last character sorts after "." (letters, digits, accented
+// letters), so that "... válido" reads "... válido." and "'EMAIL'" stays.
+std::string ErrorText(const std::string& message);
 
 // The system's description of `error`, an errno value: Spanish for the causes a user meets
 // with files (the same words as the C library's Spanish catalogue, so that the message does

@@ -241,6 +241,17 @@ class MainFormTest : public QObject {
                                                          << "No se encuentra el campo 'EMAIL'";
     QTest::newRow("empty") << ""
                            << "";
+    // What a damaged table's column name may carry acts on no terminal and no box: escaped.
+    QTest::newRow("escape sequence") << "El campo 'A\x1b[2JB' no existe"
+                                     << "El campo 'A\\x1B[2JB' no existe.";
+    QTest::newRow("line feed and tab") << "Campo 'A\nB\tC'"
+                                       << "Campo 'A\\x0AB\\x09C'";
+    QTest::newRow("delete and a C1 control") << QString::fromUtf8(
+                                                    "Campo '\x7f\xc2\x9b"
+                                                    "31m'")
+                                             << "Campo '\\x7F\\u009B31m'";
+    QTest::newRow("right-to-left override")
+        << QString::fromUtf8("Tabla \xe2\x80\xaelmx.exe") << "Tabla \\u202Elmx.exe.";
   }
   void errorTextGetsAFullStop() {
     QFETCH(QString, message);
