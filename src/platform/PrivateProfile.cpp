@@ -15,6 +15,13 @@ namespace platform {
 
 ProfileWriteError::ProfileWriteError(const std::string& path) : std::runtime_error("Unable to write to " + path) {}
 
+ProfileWriteError::ProfileWriteError(const std::string& path, std::string_view reason)
+    : std::runtime_error("No se puede escribir " + path + ": " + std::string(reason)) {}
+
+ProfileWriteError ProfileWriteError::Busy(const std::string& path) {
+  return ProfileWriteError(path, "otro programa lo tiene bloqueado");
+}
+
 namespace {
 
 struct Line {

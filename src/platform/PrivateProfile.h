@@ -12,6 +12,11 @@ namespace platform {
 class ProfileWriteError : public std::runtime_error {
  public:
   explicit ProfileWriteError(const std::string& path);
+  // The file held by another program for longer than an update waits (kProfileLockWait).
+  static ProfileWriteError Busy(const std::string& path);
+
+ private:
+  ProfileWriteError(const std::string& path, std::string_view reason);
 };
 
 // The text of an ini file after setting `key` of `section` to `value`. Section and key names

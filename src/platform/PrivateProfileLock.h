@@ -10,7 +10,9 @@ namespace platform {
 // so that two programs updating it at once (the window and educa-export, or two windows) do
 // not lose each other's key: the second reads what the first wrote. Its constructor reads the
 // file (nothing when it is missing); a folder, device or pipe in its place, or a file that
-// (on POSIX) cannot be opened for writing throws ProfileWriteError at once, without waiting.
+// (on POSIX) cannot be opened for writing throws ProfileWriteError at once, without waiting,
+// and a file another program keeps locked throws ProfileWriteError::Busy after
+// kProfileLockWaitMilliseconds.
 //
 // On POSIX the lock is on the file itself (an open file description lock, or flock where the
 // system has none; both belong to the descriptor, so that another descriptor the process
@@ -20,6 +22,11 @@ namespace platform {
 // locked, and removed again when the update fails. On Windows a named mutex of the session,
 // named after the file's full path, stands for the lock: a file open there would stop the
 // replacement, and the system gives an abandoned mutex to the next waiter.
+// How long an update waits for another writer to let the file go; then it gives up with
+// ProfileWriteError::Busy rather than leave the program waiting for ever. An update holds the
+// file for milliseconds: only a program that keeps it locked waits this long.
+inline constexpr int kProfileLockWaitMilliseconds = 5000;
+
 class ProfileLock {
  public:
   explicit ProfileLock(const std::string& path);

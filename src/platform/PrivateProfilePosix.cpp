@@ -4,6 +4,8 @@
 #include "platform/PrivateProfileLock.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,29 +16,40 @@ namespace platform {
 
 namespace {
 
-// Waits for the lock on the whole file. A file system that has no locks is written without.
-bool LockWhole(int fd) {
-#ifdef F_OFD_SETLKW
+enum class Locked { Yes, Busy, Failed };
+
+// One try at the lock on the whole file, without waiting. A file system that has no locks is
+// written without.
+Locked TryLockWhole(int fd) {
+#ifdef F_OFD_SETLK
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  for (;;) {
-    if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return true;
+  while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EINVAL) break;  // a kernel without these locks: flock below
-    for (;;) {
-      if (::flock(fd, LOCK_EX) == 0) return true;
-      if (errno != EINTR) break;
-    }
-    break;
+    if (errno == EAGAIN || errno == EACCES) return Locked::Busy;
+    if (errno != EINVAL) return errno == ENOLCK || errno == EOPNOTSUPP ? Locked::Yes : Locked::Failed;
+    break;  // a kernel without these locks: flock below
   }
-#else
-  for (;;) {
-    if (::flock(fd, LOCK_EX) == 0) return true;
-    if (errno != EINTR) break;
-  }
+  if (errno != EINVAL) return Locked::Yes;
 #endif
-  return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return Locked::Busy;
+    return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL ? Locked::Yes : Locked::Failed;
+  }
+  return Locked::Yes;
+}
+
+// Waits for the lock on the whole file, kProfileLockWaitMilliseconds at the most: tries again
+// every 20 ms while another program holds it.
+Locked LockWhole(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProfileLockWaitMilliseconds);
+  for (;;) {
+    const Locked locked = TryLockWhole(fd);
+    if (locked != Locked::Busy || std::chrono::steady_clock::now() >= deadline) return locked;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -66,9 +79,13 @@ ProfileLock::ProfileLock(const std::string& path) : path_(path) {
       throw ProfileWriteError(path);
     }
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !LockWhole(fd)) {
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
       ::close(fd);
       throw ProfileWriteError(path);
+    }
+    if (const Locked locked = LockWhole(fd); locked != Locked::Yes) {
+      ::close(fd);
+      throw locked == Locked::Busy ? ProfileWriteError::Busy(path) : ProfileWriteError(path);
     }
     // The name may lead to a new file by now, put there by the writer we waited for.
     if (::stat(path.c_str(), &named) != 0 || !SameFile(named, opened)) {

@@ -61,10 +61,10 @@ ProfileLock::ProfileLock(const std::string& path) : path_(path) {
   if (mutex == nullptr) throw ProfileWriteError(path);
   // WAIT_ABANDONED: the last holder ended without letting go; the file is whole all the same,
   // as the replacement keeps it.
-  const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
+  const DWORD waited = ::WaitForSingleObject(mutex, kProfileLockWaitMilliseconds);
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     ::CloseHandle(mutex);
-    throw ProfileWriteError(path);
+    throw waited == WAIT_TIMEOUT ? ProfileWriteError::Busy(path) : ProfileWriteError(path);
   }
   fd_ = reinterpret_cast<long long>(mutex);
   const auto fail = [&] {

@@ -5,6 +5,7 @@ Each test copies the program into a folder of its own, since the host result fil
 beside the program. The window is driven with xdotool (real input through XTest) and read with
 xwininfo; an error box's text is read the way a user copies it, with Ctrl+C and the clipboard.
 """
+import fcntl
 import os
 import re
 import signal
@@ -13,6 +14,7 @@ import stat
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 
 from e2e_support import wait_for
@@ -260,6 +262,25 @@ class HostedMode(Installed):
         self.assertIsNone(host.process.poll())
         self.assertEqual(self.ini_bytes(), b"[Transformadores]\r\nTransformado=1\r\n")
         os.chmod(self.ini, stat.S_IRUSR | stat.S_IWUSR)
+        press_salir(window)
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), NEW_INI)
+
+    def test_result_file_locked_by_another_program_is_waited_for_a_while_then_reported(self):
+        with open(self.ini, "wb") as f:
+            f.write(b"[Transformadores]\r\nTransformado=1\r\n")
+        holder = open(self.ini, "r+b")
+        self.addCleanup(holder.close)
+        fcntl.lockf(holder, fcntl.LOCK_EX)  # a record lock, as another program's
+        host = Host(self, "ver")
+        window = int(host.line("docked")[1], 16)
+        pressed = time.monotonic()
+        press_salir(window)
+        self.assertIn("No se puede escribir %s: otro programa lo tiene bloqueado." % self.ini, read_message_box(self))
+        self.assertGreaterEqual(time.monotonic() - pressed, 4.5, "waited for the other program first")
+        self.assertIsNone(host.process.poll())
+        self.assertEqual(self.ini_bytes(), b"[Transformadores]\r\nTransformado=1\r\n")
+        fcntl.lockf(holder, fcntl.LOCK_UN)
         press_salir(window)
         self.assertEqual(host.exit_code(), 0)
         self.assertEqual(self.ini_bytes(), NEW_INI)
