@@ -14,6 +14,8 @@ packages=(
   # tests: GoogleTest, an independent XML parser, a virtual X server, real input and window
   # queries, the clipboard, and the independent writers of the fixture tables
   libgtest-dev libpugixml-dev xvfb xauth xdotool x11-utils xclip python3 python3-dbf shapelib
+  # setfacl and getfacl: access control lists, which a replaced document keeps
+  acl
   # the sources of the C library's locales, from which the tests make one with a two-byte
   # decimal point
   locales

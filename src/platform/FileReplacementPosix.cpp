@@ -11,13 +11,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
@@ -25,6 +28,28 @@ namespace platform {
 namespace {
 
 [[noreturn]] void Fail(int error) { throw educa::SystemError(error); }
+
+// The old file's extended attributes, its access control list among them, onto the new one, as
+// far as the system lets this user set them: what it refuses (another namespace, a file
+// system without them) is left behind, as a copy by `cp -a` or `sed -i` leaves it.
+void CopyExtendedAttributes(const std::string& from, int to) {
+  std::vector<char> names(1024);
+  ssize_t length = 0;
+  while ((length = ::listxattr(from.c_str(), names.data(), names.size())) < 0 && errno == ERANGE) {
+    names.resize(names.size() * 4);
+  }
+  if (length <= 0) return;
+  std::vector<char> value(1024);
+  for (const char* name = names.data(); name < names.data() + length; name += std::strlen(name) + 1) {
+    ssize_t size = 0;
+    while ((size = ::getxattr(from.c_str(), name, value.data(), value.size())) < 0 && errno == ERANGE) {
+      value.resize(value.size() * 4);
+    }
+    if (size >= 0) {
+      [[maybe_unused]] const int ignored = ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0);
+    }
+  }
+}
 
 // The file a path names once symbolic links in its last component are followed; a link that
 // dangles gives the path it points to.
@@ -249,7 +274,8 @@ FileReplacement::FileReplacement(const std::string& path, Writeback writeback) :
       if (pipe && ::fcntl(state.fd, F_SETFL, ::fcntl(state.fd, F_GETFL) & ~O_NONBLOCK) != 0) Fail(errno);
       return;
     }
-    mode = existing.st_mode & 0777;
+    // The permissions and the setgid bit (a shared folder's files keep their group by it).
+    mode = existing.st_mode & (0777 | S_ISGID);
   }
 
   const std::size_t slash = state.target.rfind('/');
@@ -287,6 +313,7 @@ FileReplacement::FileReplacement(const std::string& path, Writeback writeback) :
     }
   }
   if (::fchmod(state.fd, mode) != 0) Fail(errno);
+  if (exists) CopyExtendedAttributes(state.target, state.fd);
 }
 
 FileReplacement::~FileReplacement() {

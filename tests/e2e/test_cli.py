@@ -6,6 +6,7 @@ import re
 import resource
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import tempfile
@@ -305,6 +306,24 @@ class SaveOfTheDocument(unittest.TestCase):
         self.assertEqual(os.listdir(self.out_folder), ["horario.xml"])
         with open(self.output, "rb") as f:
             self.assertEqual(f.read(), self.OLD)
+
+    def test_the_replaced_document_keeps_its_setgid_bit_access_list_and_extended_attributes(self):
+        """As `sed -i` keeps them: the new file takes the old one's place with what made it
+        readable by a group, or by one more user, and its own marks."""
+        os.chmod(self.output, 0o2640)
+        subprocess.run(["setfacl", "-m", "u:nobody:r", self.output], check=True)
+        os.setxattr(self.output, "user.centro", b"IES Ejemplo")
+        acl_before = subprocess.run(["getfacl", "-c", self.output], capture_output=True, text=True, check=True).stdout
+        old_inode = os.stat(self.output).st_ino
+        done = self.save()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        status = os.stat(self.output)
+        self.assertNotEqual(status.st_ino, old_inode, "a new file took the old one's place")
+        self.assertEqual(stat.S_IMODE(status.st_mode), 0o2640)
+        self.assertEqual(os.getxattr(self.output, "user.centro"), b"IES Ejemplo")
+        acl_after = subprocess.run(["getfacl", "-c", self.output], capture_output=True, text=True, check=True).stdout
+        self.assertEqual(acl_after, acl_before)
+        self.assertIn("user:nobody:r--", acl_after)
 
     def test_signal_during_the_save_leaves_the_old_document_and_no_temporary_file(self):
         # 300 records sharing a 1 MB memo: a document of 300 MB, whose save lasts a while.
