@@ -245,6 +245,28 @@ class Cli(unittest.TestCase):
             f.write(damaged)
         self.assertEqual(self.export(self.output).returncode, 0, "a blank number is no value, not damage")
 
+    def test_a_header_that_misplaces_the_records_is_a_damaged_table(self):
+        """A header length one byte off would shift every value of every record (ABREV="101A",
+        one row too many): the table is damaged, and nothing is written."""
+        aula = os.path.join(self.tables, "AULA.DBF")
+        with open(aula, "rb") as f:
+            original = f.read()
+        header_length, = struct.unpack_from("<H", original, 8)
+        for change, reason in (
+                (+1, "la cabecera dice que los registros empiezan en el byte %d, pero el anterior es la marca de "
+                     "borrado de un registro" % (header_length + 1)),
+                (-1, "el registro 1 empieza por \\x0D y no por su marca de borrado (' ' o '*'): los registros no "
+                     "empiezan donde dice la cabecera")):
+            with self.subTest(change=change):
+                damaged = bytearray(original)
+                struct.pack_into("<H", damaged, 8, header_length + change)
+                with open(aula, "wb") as f:
+                    f.write(damaged)
+                done = self.export(self.output)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stderr, "educa-export: La tabla %s está dañada: %s.\n" % (aula, reason))
+                self.assertFalse(os.path.exists(self.output))
+
     def test_usage_errors_exit_2(self):
         for arguments in ([], ["--tables"], ["--nada", "x.xml"], ["a.xml", "b.xml"]):
             with self.subTest(arguments=arguments):

@@ -412,6 +412,17 @@ void DbfFile::ParseHeader() {
                                 std::to_string(fit),
                             4);
   }
+  // The records start right after the header: the byte before the first one is the header's
+  // own, its terminator or what pads it, never a deletion flag. A header one byte too long
+  // makes that byte the first record's flag, and shifts every value read after it.
+  const std::size_t terminatorAt = descriptors.empty() ? fixedHeader : descriptors.back().at + descriptorLength;
+  if (promised > 0 && headerLength > terminatorAt + 1 &&
+      (data[headerLength - 1] == ' ' || data[headerLength - 1] == kDeletedFlag)) {
+    throw DbfError::Damaged(path_,
+                            "la cabecera dice que los registros empiezan en el byte " + std::to_string(headerLength) +
+                                ", pero el anterior es la marca de borrado de un registro",
+                            8);
+  }
   headerLength_ = headerLength;
   recordLength_ = recordLength;
   recordCount_ = educa::checked_cast<std::size_t>(promised);
@@ -571,7 +582,17 @@ bool DbfFile::IsDeleted(std::size_t record) const { return Record(record)[0] == 
 
 std::optional<std::size_t> DbfFile::NextLiveRecord(std::size_t from) const {
   for (std::size_t record = from; record < recordCount_; ++record) {
-    if (!IsDeleted(record)) return record;
+    const std::uint8_t flag = Record(record)[0];
+    if (flag == ' ') return record;
+    if (flag == kDeletedFlag) continue;
+    // Every record starts with its deletion flag: any other byte there means the records do not
+    // start where the header says, and every value read would be shifted.
+    throw DbfError::Damaged(path_,
+                            "el registro " + std::to_string(record + 1) + " empieza por " +
+                                ShownBytes(std::span<const std::uint8_t>(&flag, 1)) +
+                                " y no por su marca de borrado (' ' o '*'): los registros no empiezan donde dice la "
+                                "cabecera",
+                            headerLength_ + record * recordLength_);
   }
   return std::nullopt;
 }
