@@ -81,10 +81,14 @@ class TableCutWhileRead(unittest.TestCase):
             program = subprocess.Popen(self.command(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                        stderr=err, env=dict(os.environ, LC_ALL="C.UTF-8"))
             try:
+                # Open in two looks 50 ms apart: the program's reading of it, not the glance it
+                # takes at every table first to be sure the output is none of them.
                 deadline = time.monotonic() + 60
                 readers = []
                 while not readers and program.poll() is None and time.monotonic() < deadline:
-                    readers = holders(self.soluc)
+                    if holders(self.soluc):
+                        time.sleep(0.05)
+                        readers = holders(self.soluc)
                 self.assertTrue(readers, "the program never had SOLUC.DBF open")
                 for pid in readers:
                     os.kill(pid, signal.SIGSTOP)
