@@ -25,20 +25,20 @@ Locked TryLockWhole(int fd) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return Locked::Yes;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EACCES) return Locked::Busy;
     if (errno != EINVAL) return errno == ENOLCK || errno == EOPNOTSUPP ? Locked::Yes : Locked::Failed;
     break;  // a kernel without these locks: flock below
   }
-  if (errno != EINVAL) return Locked::Yes;
 #endif
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Locked::Yes;
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return Locked::Busy;
     return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL ? Locked::Yes : Locked::Failed;
   }
-  return Locked::Yes;
 }
 
 // Waits for the lock on the whole file, kProfileLockWaitMilliseconds at the most: tries again
