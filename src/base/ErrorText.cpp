@@ -7,15 +7,11 @@
 
 namespace educa {
 
-namespace {
-
 void AppendEscape(std::string& out, const char* prefix, unsigned value, int digits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   out += prefix;
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 15];
 }
-
-}  // namespace
 
 std::string ErrorText(const std::string& message) {
   std::string shown;

@@ -7,6 +7,9 @@
 
 namespace educa {
 
+// Appends `prefix` and `value` in `digits` upper-case hexadecimal digits: "\\x1B", "\\u202E".
+void AppendEscape(std::string& out, const char* prefix, unsigned value, int digits);
+
 // The message as a terminal or a message box shows it. Characters that would act rather than
 // show, which a damaged table's names or a path may carry, are written as escapes: control
 // characters as \xNN (C0 and DEL) or \uNNNN (C1), and the marks that reorder text as \uNNNN.

@@ -32,7 +32,8 @@ std::string Wrap(std::string_view text, std::size_t width, std::size_t indent) {
     const std::size_t space = text.find(' ');
     const std::string_view word = text.substr(0, space);
     text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
-    if (!lineEmpty && column + 1 + characters(word) > width) {
+    const std::size_t length = characters(word);
+    if (!lineEmpty && column + 1 + length > width) {
       out += '\n' + std::string(indent, ' ');
       column = indent;
     } else if (!lineEmpty) {
@@ -40,7 +41,7 @@ std::string Wrap(std::string_view text, std::size_t width, std::size_t indent) {
       ++column;
     }
     out += word;
-    column += characters(word);
+    column += length;
     lineEmpty = false;
   }
   return out;

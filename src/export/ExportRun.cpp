@@ -96,6 +96,14 @@ const Section kSections[] = {
     {"SOLUCF", &ExportTables::soluc, false, false, false, kSoluc},
 };
 
+// A section's table in its folder: the program folder for the five kept there, its own for
+// SOLUC.
+SourceTable& TableOf(ExportTables tables, const Section& definition, const std::string& programFolder) {
+  SourceTable& table = *(tables.*definition.table);
+  if (definition.inProgramFolder) table.SetDatabaseName(programFolder);
+  return table;
+}
+
 // Each attribute's ` NAME="` is copied as a block of this many bytes, whatever its length.
 constexpr std::size_t kPrefixRoom = 24;
 constexpr std::size_t kMostDigits = 11;  // "-2147483648"
@@ -342,8 +350,7 @@ void WriteExchangeDocument(ExportTables tables, const std::string& programFolder
     document.AppendChild(root, document.CreateElement(element));
     // Found again by its path: each section occurs once, so this is the element just added.
     const auto section = document.SelectSingleNode("/SERVICIO/" + std::string(element));
-    SourceTable& table = *(tables.*definition.table);
-    if (definition.inProgramFolder) table.SetDatabaseName(programFolder);
+    SourceTable& table = TableOf(tables, definition, programFolder);
     std::size_t count = 0;
     try {
       table.Open();
@@ -369,8 +376,7 @@ void RefuseAnInputAsOutput(ExportTables tables, const std::string& programFolder
   const std::optional<platform::FileIdentity> output = platform::IdentifyFile(path);
   if (!output) return;  // nothing there yet: no table either
   for (const Section& definition : kSections) {
-    SourceTable& table = *(tables.*definition.table);
-    if (definition.inProgramFolder) table.SetDatabaseName(programFolder);
+    SourceTable& table = TableOf(tables, definition, programFolder);
     const std::vector<std::string> files = table.InputFiles();
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (platform::IdentifyFile(files[i]) != output) continue;

@@ -4,6 +4,7 @@
 
 #include "base/Ascii.h"
 #include "base/CheckedCast.h"
+#include "base/ErrorText.h"
 #include "export/dbf/CodePage.h"
 
 #include <algorithm>
@@ -80,15 +81,12 @@ std::span<const std::uint8_t> TrimBlanks(std::span<const std::uint8_t> field) {
 // Bytes of a field as a message shows them: printable ASCII as itself, every other byte as
 // \xNN, so that no control character of a damaged table reaches a terminal raw.
 std::string ShownBytes(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string shown;
   for (const std::uint8_t b : bytes) {
     if (b >= 0x20 && b < 0x7F && b != '\\') {
       shown += static_cast<char>(b);
     } else {
-      shown += "\\x";
-      shown += kDigits[b >> 4];
-      shown += kDigits[b & 15];
+      educa::AppendEscape(shown, "\\x", b, 2);
     }
   }
   return shown;
@@ -729,11 +727,10 @@ Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch
       if (const std::optional<double> number = ParseNumber(field)) {
         value.kind = Value::Kind::Number;
         value.number = *number;
-      } else if (!TrimBlanks(field).empty()) {
+      } else if (const std::span<const std::uint8_t> text = TrimBlanks(field); !text.empty()) {
         // Blank is no value; any other text that is no number is damage, not a 0 written in
         // the document without a word. Asterisks are what dBase stores for a number too wide
         // for its column: the number itself is lost, and no value stands in for it.
-        const std::span<const std::uint8_t> text = TrimBlanks(field);
         const bool overflow = std::all_of(text.begin(), text.end(), [](std::uint8_t b) { return b == '*'; });
         throw DbfError::Damaged(
             path_,
