@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What the end-to-end tests of both editions share."""
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -20,6 +21,19 @@ def wait_for(predicate, what, timeout=15.0):
 def windows_path(path):
     """A Linux path as a Windows program under Wine sees it: on Z:, the root of the file system."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def read(path):
+    """A file's bytes."""
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def without_fecha(document):
+    """The document without its one fecha attribute, the moment it was written."""
+    rest, count = re.subn(rb' fecha="[^"]*"', b"", document, count=2)
+    assert count == 1, "one fecha attribute, not %d" % count
+    return rest
 
 
 def run_program(command, environment, cwd=None):

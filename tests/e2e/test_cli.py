@@ -2,7 +2,6 @@
 """educa-export as IT staff script it: exit codes, messages on stderr, an output written whole
 or not at all, and the regional settings taken from the environment."""
 import os
-import re
 import resource
 import shutil
 import signal
@@ -13,6 +12,8 @@ import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ElementTree
+
+from e2e_support import read, without_fecha
 
 CLI = os.environ["EDUCA_CLI"]
 SCHOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "school", "base")
@@ -190,9 +191,7 @@ class Cli(unittest.TestCase):
         pipe = os.path.join(self.folder, "tuberia.xml")
         os.mkfifo(pipe)
         self.assertEqual(self.export(self.output).returncode, 0)
-        with open(self.output, "rb") as f:
-            document = f.read()
-        without_date = lambda text: re.sub(rb' fecha="[^"]*"', b"", text, count=1)
+        document = read(self.output)
 
         cases = (("read_whole", ["cat", pipe], 0, None),
                  ("nobody_reads", None, 1, "No existe el dispositivo o la dirección, o nadie lee de la tubería."),
@@ -200,9 +199,9 @@ class Cli(unittest.TestCase):
         for name, reader_command, status, reason in cases:
             with self.subTest(name):
                 reader = None
-                read = os.path.join(self.folder, "leido")
+                received = os.path.join(self.folder, "leido")
                 if reader_command:
-                    with open(read, "wb") as into:
+                    with open(received, "wb") as into:
                         reader = subprocess.Popen(reader_command, stdout=into)
                     time.sleep(0.2)  # the reader has the pipe open
                 done = self.export(pipe)
@@ -212,8 +211,7 @@ class Cli(unittest.TestCase):
                 if reason:
                     self.assertEqual(done.stderr, "educa-export: No se puede escribir el archivo %s: %s\n" % (pipe, reason))
                 else:
-                    with open(read, "rb") as f:
-                        self.assertEqual(without_date(f.read()), without_date(document))
+                    self.assertEqual(without_fecha(read(received)), without_fecha(document))
 
     def test_a_number_column_holding_no_number_is_a_damaged_table(self):
         """Text where a number belongs is reported with the table, the column and the record, and

@@ -13,6 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
+from e2e_support import read, without_fecha
+
 # The window helpers of the hosted tests, without their program and host.
 os.environ.setdefault("EDUCA_PROGRAM", "")
 os.environ.setdefault("EDUCA_HOST", "")
@@ -41,18 +43,6 @@ def tearDownModule():
 
 def unpacked(path):
     return os.path.join(root, path)
-
-
-def without_fecha(document):
-    """The document without its one fecha attribute, the moment it was written."""
-    rest, count = re.subn(rb' fecha="[^"]*"', b"", document, count=2)
-    assert count == 1, "one fecha attribute, not %d" % count
-    return rest
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class Contents(unittest.TestCase):

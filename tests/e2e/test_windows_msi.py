@@ -23,7 +23,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-from e2e_support import run_program, windows_path
+from e2e_support import read, run_program, windows_path
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -142,11 +142,6 @@ def installed_products():
             if values.get("DisplayName") == "TransVeloraEDUCA":
                 products[key.rsplit("\\", 1)[1]] = values
     return products
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class InstallerTest(unittest.TestCase):

@@ -10,7 +10,6 @@ beside the program. The program's windows are found by its process id, never by 
 import json
 import os
 import queue
-import re
 import shutil
 import signal
 import stat
@@ -22,7 +21,7 @@ import time
 import unittest
 
 import e2e_support
-from e2e_support import windows_path
+from e2e_support import windows_path, without_fecha
 
 WINE = os.environ.get("EDUCA_WINE", "/usr/lib/wine/wine")
 PROGRAM = os.environ["EDUCA_WIN_PROGRAM"]
@@ -287,9 +286,8 @@ class HostedMode(Installed):
         self.assertEqual(done.returncode, 0, done.stderr)
         with open(reference, "rb") as f:
             expected = f.read()
-        without_date = lambda document: re.sub(rb' fecha="[^"]*"', b"", document, count=1)
         self.assertRegex(written[:300], rb'<SERVICIO autor="[^"]*" fecha="[^"]+"')
-        self.assertEqual(without_date(written), without_date(expected))
+        self.assertEqual(without_fecha(written), without_fecha(expected))
 
     def test_automatic_run_into_a_table_is_refused_and_reports_0(self):
         self.install_school()
