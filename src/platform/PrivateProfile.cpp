@@ -4,6 +4,7 @@
 
 #include "base/Ascii.h"
 #include "base/ErrorText.h"
+#include "base/Utf16.h"
 #include "platform/FileReplacement.h"
 #include "platform/PrivateProfileLock.h"
 
@@ -69,69 +70,6 @@ std::optional<std::string_view> KeyName(std::string_view body) {
   return Trim(body.substr(0, equals));
 }
 
-// UTF-16 code units as UTF-8, a surrogate without its pair as the three bytes its value
-// would take (as a code point), so that any sequence of units comes back the same.
-std::string Utf8OfUnits(const std::vector<std::uint16_t>& units) {
-  std::string out;
-  out.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    std::uint32_t point = units[i];
-    if (point >= 0xD800 && point < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-      point = 0x10000 + ((point - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (point < 0x80) {
-      out += static_cast<char>(point);
-    } else if (point < 0x800) {
-      out += static_cast<char>(0xC0 | (point >> 6));
-      out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-      out += static_cast<char>(0xE0 | (point >> 12));
-      out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (point >> 18));
-      out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (point & 0x3F));
-    }
-  }
-  return out;
-}
-
-// The other way; a byte that starts no UTF-8 sequence stands for the unit of its own value.
-std::vector<std::uint16_t> UnitsOfUtf8(std::string_view text) {
-  std::vector<std::uint16_t> units;
-  units.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    const std::size_t length = lead < 0x80             ? 1
-                               : (lead & 0xE0) == 0xC0 ? 2
-                               : (lead & 0xF0) == 0xE0 ? 3
-                               : (lead & 0xF8) == 0xF0 ? 4
-                                                       : 0;
-    bool valid = length != 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) valid = (byte(i + k) & 0xC0) == 0x80;
-    if (!valid) {
-      units.push_back(lead);
-      ++i;
-      continue;
-    }
-    std::uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (byte(i + k) & 0x3F);
-    if (point >= 0x10000) {
-      point -= 0x10000;
-      units.push_back(static_cast<std::uint16_t>(0xD800 + (point >> 10)));
-      units.push_back(static_cast<std::uint16_t>(0xDC00 + (point & 0x3FF)));
-    } else {
-      units.push_back(static_cast<std::uint16_t>(point));
-    }
-    i += length;
-  }
-  return units;
-}
-
 std::string UpdateBytes(std::string_view text, std::string_view section, std::string_view key, std::string_view value);
 
 // A file in UTF-16 (its byte order mark FF FE, little-endian, or FE FF, big-endian) is read
@@ -141,16 +79,16 @@ std::string UpdateUtf16(std::string_view text, bool bigEndian, std::string_view 
   const std::string_view bom = text.substr(0, 2);
   text.remove_prefix(2);
   const std::string_view oddByte = text.substr(text.size() & ~std::size_t{1});
-  std::vector<std::uint16_t> units(text.size() / 2);
+  std::u16string units(text.size() / 2, u'\0');
   for (std::size_t i = 0; i < units.size(); ++i) {
     const auto first = static_cast<unsigned char>(text[2 * i]);
     const auto second = static_cast<unsigned char>(text[2 * i + 1]);
-    units[i] = static_cast<std::uint16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    units[i] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
   }
-  const std::vector<std::uint16_t> updated = UnitsOfUtf8(UpdateBytes(Utf8OfUnits(units), section, key, value));
+  const std::u16string updated = educa::Utf16OfUtf8(UpdateBytes(educa::Utf8OfUtf16(units), section, key, value));
   std::string out(bom);
   out.reserve(2 + 2 * updated.size() + oddByte.size());
-  for (const std::uint16_t unit : updated) {
+  for (const char16_t unit : updated) {
     const char high = static_cast<char>(unit >> 8);
     const char low = static_cast<char>(unit & 0xFF);
     out += bigEndian ? high : low;
