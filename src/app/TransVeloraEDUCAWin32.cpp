@@ -48,8 +48,7 @@ void Answer(const std::string& text) {
     ::FreeConsole();
     if (written) return;
   }
-  ::MessageBoxW(nullptr, platform::win32::WideFromMessage(lines).c_str(), L"TransVeloraEDUCA",
-                MB_OK | MB_ICONINFORMATION);
+  ::MessageBoxW(nullptr, platform::win32::Wide(lines).c_str(), L"TransVeloraEDUCA", MB_OK | MB_ICONINFORMATION);
 }
 
 int RunProgram() {

@@ -2,6 +2,7 @@
 // educa-export: the export of the window, from the command line, for scripts.
 #include "base/ErrorText.h"
 #include "export/ExportRun.h"
+#include "platform/CommandLine.h"
 #include "platform/Console.h"
 #include "platform/DrivePath.h"
 #include "platform/ProgramFolder.h"
@@ -14,6 +15,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -83,11 +85,13 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
   std::string tablesFolder = platform::ProgramFolder();
   std::string solucFolder;
   std::string output;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    const bool another = i + 1 < arguments.size();
     if (argument == "--help" || argument == "-h") {
       platform::WriteText(stdout, Help());
       return 0;
@@ -97,15 +101,15 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (argument == "--tables" || argument == "--soluc-dir") {
-      if (i + 1 >= argc) return UsageError("falta la carpeta tras " + std::string(argument));
-      (argument == "--tables" ? tablesFolder : solucFolder) = argv[++i];
+      if (!another) return UsageError("falta la carpeta tras " + std::string(argument));
+      (argument == "--tables" ? tablesFolder : solucFolder) = arguments[++i];
     } else if (argument.starts_with("--tables=")) {
       tablesFolder = argument.substr(9);
     } else if (argument.starts_with("--soluc-dir=")) {
       solucFolder = argument.substr(12);
     } else if (argument == "--") {
-      if (i + 1 < argc && output.empty()) output = argv[++i];
-      if (i + 1 < argc) return UsageError("sobra el argumento '" + std::string(argv[i + 1]) + "'");
+      if (another && output.empty()) output = arguments[++i];
+      if (i + 1 < arguments.size()) return UsageError("sobra el argumento '" + arguments[i + 1] + "'");
     } else if (argument.starts_with("-") && argument.size() > 1) {
       return UsageError("opción desconocida '" + std::string(argument) + "'");
     } else if (output.empty()) {

@@ -4,10 +4,9 @@
 
 #include "base/Ascii.h"
 #include "export/ValueText.h"
+#include "platform/InputFile.h"
 
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 namespace educa {
 
@@ -16,11 +15,6 @@ namespace {
 bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
   if (text.size() < end.size()) return false;
   return EqualIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
-}
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
 }
 
 }  // namespace
@@ -78,7 +72,7 @@ void SourceTable::SetActive(bool active) {
   if (type_ == TableType::Unset && EndsWithIgnoringCase(fileName, ".DBF")) {
     const std::string base = fileName.substr(0, fileName.size() - 4);
     for (const char* extension : {".FPT", ".CDX"}) {
-      if (Exists(resolver_(databaseName_, base + extension))) openedType_ = TableType::FoxPro;
+      if (platform::IsExistingFile(resolver_(databaseName_, base + extension))) openedType_ = TableType::FoxPro;
     }
   }
   // Read-only or not, nothing is ever written: the file is opened for reading, shared.

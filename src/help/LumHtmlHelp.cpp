@@ -2,10 +2,11 @@
 #include "help/LumHtmlHelp.h"
 
 #include "base/Ascii.h"
+#include "base/Utf16.h"
+#include "platform/InputFile.h"
 #include "platform/ProgramFolder.h"
 
-#include <filesystem>
-#include <system_error>
+#include <type_traits>
 
 namespace help {
 
@@ -85,10 +86,9 @@ std::string TLumHtmlHelpViewer::ResolveHelpFile() {
   std::string file = help::ResolveHelpFile(managerFile, CurrentHelpFile(), platform::ProgramFile());
   // Started through a link in a school's folder that holds no help file, the program shows the
   // one installed beside the program itself.
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) {
+  if (!platform::IsExistingFile(file)) {
     std::string installed = help::ResolveHelpFile(managerFile, CurrentHelpFile(), platform::InstalledProgramFile());
-    if (std::filesystem::exists(installed, error)) return installed;
+    if (platform::IsExistingFile(installed)) return installed;
   }
   return file;
 }
@@ -100,13 +100,35 @@ std::optional<std::string> TLumHtmlHelpViewer::CompiledHelpFile() {
   return file;
 }
 
-void TLumHtmlHelpViewer::SendHelpCommand(const char* file, unsigned command, std::uintptr_t data) {
+namespace {
+
+// Text as the display's entry takes it: UTF-8, or UTF-16 where the entry is the wide one.
+template <typename Char = hhctrl::HelpChar>
+std::basic_string<Char> DisplayText(std::string_view text) {
+  if constexpr (std::is_same_v<Char, char>) {
+    return std::string(text);
+  } else {
+    const std::u16string units = educa::Utf16OfUtf8(text);
+    return std::basic_string<Char>(units.begin(), units.end());
+  }
+}
+
+}  // namespace
+
+void TLumHtmlHelpViewer::SendHelpCommand(const std::string& file, unsigned command, const std::string* keyword,
+                                         std::uintptr_t data) {
   if (!HtmlHelpEntry) return;
   if (command == hhctrl::HH_CLOSE_ALL) {
     HtmlHelpEntry(0, nullptr, command, data);
-  } else {
-    HtmlHelpEntry(Manager ? Manager->OwnerWindow() : 0, file, command, data);
+    return;
   }
+  const auto shownFile = DisplayText(file);
+  std::basic_string<hhctrl::HelpChar> shownKeyword;
+  if (keyword) {
+    shownKeyword = DisplayText(*keyword);
+    data = reinterpret_cast<std::uintptr_t>(shownKeyword.c_str());
+  }
+  HtmlHelpEntry(Manager ? Manager->OwnerWindow() : 0, shownFile.c_str(), command, data);
 }
 
 int TLumHtmlHelpViewer::CountKeywordMatches(const std::string&) { return CompiledHelpFile() ? 1 : 0; }
@@ -114,17 +136,17 @@ int TLumHtmlHelpViewer::CountKeywordMatches(const std::string&) { return Compile
 StringList TLumHtmlHelpViewer::ListKeywordEntries(const std::string& keyword) { return {ViewerLabel + ": " + keyword}; }
 
 void TLumHtmlHelpViewer::OpenContents() {
-  if (const auto file = CompiledHelpFile()) SendHelpCommand(file->c_str(), hhctrl::HH_DISPLAY_TOC, 0);
+  if (const auto file = CompiledHelpFile()) SendHelpCommand(*file, hhctrl::HH_DISPLAY_TOC);
 }
 
 void TLumHtmlHelpViewer::OpenKeyword(const std::string& helpText) {
   const auto file = CompiledHelpFile();
   if (!file) return;
   const std::string keyword = KeywordOfHelpText(helpText);
-  SendHelpCommand(file->c_str(), hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.c_str()));
+  SendHelpCommand(*file, hhctrl::HH_DISPLAY_INDEX, &keyword);
 }
 
-void TLumHtmlHelpViewer::CloseHelpWindows() { SendHelpCommand(nullptr, hhctrl::HH_CLOSE_ALL, 0); }
+void TLumHtmlHelpViewer::CloseHelpWindows() { SendHelpCommand({}, hhctrl::HH_CLOSE_ALL); }
 
 void TLumHtmlHelpViewer::Detach() {
   CloseHelpWindows();
@@ -137,7 +159,7 @@ void TLumHtmlHelpViewer::OpenTopic(const std::string& topic) {
   const auto file = CompiledHelpFile();
   if (!file) return;
   const std::string address = TopicAddress(*file, topic, TopicExtension);
-  SendHelpCommand(address.c_str(), hhctrl::HH_DISPLAY_TOPIC, 0);
+  SendHelpCommand(address, hhctrl::HH_DISPLAY_TOPIC);
 }
 
 bool TLumHtmlHelpViewer::HandlesContext(std::int32_t, const std::string& helpFile) {
@@ -147,7 +169,7 @@ bool TLumHtmlHelpViewer::HandlesContext(std::int32_t, const std::string& helpFil
 void TLumHtmlHelpViewer::OpenContext(std::int32_t context, const std::string&) {
   if (const auto file = CompiledHelpFile()) {
     // The context number travels as the data value, sign and all, as a 32-bit value would.
-    SendHelpCommand(file->c_str(), hhctrl::HH_HELP_CONTEXT,
+    SendHelpCommand(*file, hhctrl::HH_HELP_CONTEXT, nullptr,
                     static_cast<std::uintptr_t>(static_cast<std::uint32_t>(context)));
   }
 }

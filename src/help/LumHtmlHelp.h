@@ -81,7 +81,10 @@ class TLumHtmlHelpViewer final : public InterfacedObject, public IExtendedHelpVi
 
   std::string ResolveHelpFile();
   std::optional<std::string> CompiledHelpFile();
-  void SendHelpCommand(const char* file, unsigned command, std::uintptr_t data);
+  // Calls the display's entry with `file` (ignored by HH_CLOSE_ALL) and `data`, or with the
+  // address of `keyword` as its data where there is one.
+  void SendHelpCommand(const std::string& file, unsigned command, const std::string* keyword = nullptr,
+                       std::uintptr_t data = 0);
 };
 
 // Keeps the WinHelp viewer from claiming anything.

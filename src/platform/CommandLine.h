@@ -18,10 +18,15 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 std::string JoinArguments(const std::vector<std::string>& arguments);
 
 // The parameters of this process after the program's own name, by the splitting rule: on
-// Windows over the ANSI command line the process was started with, its first parameter (the
+// Windows over the command line the process was started with, its first parameter (the
 // program's name) left out; on POSIX over the arguments after the program's name, joined by
 // JoinArguments.
 const std::vector<std::string>& ProcessParameters();
+
+// A C program's arguments after its own name (`argc` and `argv` as main has them), split by
+// the C runtime's rules, in UTF-8: on POSIX argv as it stands; on Windows taken from the
+// process's UTF-16 command line, since argv holds only the ANSI code page's nearest letters.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // Number of parameters after the program's own name.
 int ParamCount();

@@ -34,4 +34,8 @@ const std::vector<std::string>& ProcessParameters() {
   return parameters;
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
 }  // namespace platform

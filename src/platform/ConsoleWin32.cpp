@@ -7,7 +7,37 @@
 
 #include <io.h>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace platform {
+
+namespace win32 {
+
+bool WriteMessage(HANDLE output, std::string_view text) {
+  DWORD mode = 0;
+  if (!::GetConsoleMode(output, &mode)) {
+    DWORD written = 0;
+    return ::WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
+           written == text.size();
+  }
+  // In pieces: older consoles take no more than 64 KB in one call. No piece ends between the
+  // two halves of a surrogate pair.
+  const std::wstring wide = Wide(text);
+  constexpr std::size_t kPiece = 8192;
+  for (std::size_t at = 0; at < wide.size();) {
+    std::size_t length = std::min(kPiece, wide.size() - at);
+    if (at + length < wide.size() && IS_HIGH_SURROGATE(wide[at + length - 1])) --length;
+    DWORD written = 0;
+    if (!::WriteConsoleW(output, wide.data() + at, static_cast<DWORD>(length), &written, nullptr) || written == 0) {
+      return false;
+    }
+    at += written;
+  }
+  return true;
+}
+
+}  // namespace win32
 
 bool WriteText(std::FILE* stream, std::string_view text) {
   const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));

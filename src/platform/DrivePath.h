@@ -2,6 +2,7 @@
 // Windows paths on a POSIX system: drive letters, backslashes and file names that ignore case.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,9 @@ std::string MapDrivePath(std::string_view path);
 // wins). Where nothing matches, the path as written is returned, for the error that opening
 // it will give.
 std::string ResolveFile(std::string_view folder, std::string_view name);
+
+// Where the file name in `path` starts: after its last separator, "/" on POSIX, "\", "/" or a
+// drive's ":" on Windows; 0 when the path has none.
+std::size_t FileNameStart(std::string_view path);
 
 }  // namespace platform

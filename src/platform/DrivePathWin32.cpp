@@ -24,4 +24,9 @@ std::string ResolveFile(std::string_view folder, std::string_view name) {
   return path;
 }
 
+std::size_t FileNameStart(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/:");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
 }  // namespace platform

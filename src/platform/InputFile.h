@@ -54,6 +54,9 @@ class InputFile {
   std::vector<std::uint8_t> copy_;  // the bytes, when they were handed over
 };
 
+// Whether `path` names a file (not a folder or a device) that exists, links followed.
+bool IsExistingFile(const std::string& path);
+
 struct InputFile::Result {
   InputFile file;
   int error = 0;

@@ -36,6 +36,11 @@ InputFile::Result InputFile::Open(const std::string& path) {
   return result;
 }
 
+bool IsExistingFile(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 void InputFile::Close() noexcept {
   if (handle_ != -1) ::close(static_cast<int>(handle_));
   handle_ = -1;

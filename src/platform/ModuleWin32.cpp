@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Libraries loaded while the program runs, on Windows: LoadLibraryA, GetProcAddress, FreeLibrary.
+// Libraries loaded while the program runs, on Windows: LoadLibraryW, GetProcAddress, FreeLibrary.
 #include "platform/Module.h"
 
 #include "platform/Win32.h"
@@ -12,7 +12,7 @@ namespace platform {
 // A module handle stands for itself.
 ModuleHandle LoadModule(const std::string& name) {
   // The system looks in the program's folder first, then in its own folders.
-  return reinterpret_cast<ModuleHandle>(::LoadLibraryA(name.c_str()));
+  return reinterpret_cast<ModuleHandle>(::LoadLibraryW(win32::Wide(name).c_str()));
 }
 
 void* ModuleEntry(ModuleHandle module, const char* entry) {

@@ -7,9 +7,17 @@
 namespace platform {
 
 std::string ProgramFile() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return std::string(path, length);
+  // Paths may be longer than MAX_PATH: the buffer grows until the name fits.
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return win32::Utf8(path);
+    }
+    path.resize(path.size() * 2);
+  }
 }
 
 std::string ProgramFolder() {

@@ -2,20 +2,21 @@
 // What the Win32 sources of the platform layer share.
 #include "platform/Win32.h"
 
-#include "base/CheckedCast.h"
+#include "base/Utf16.h"
 
 #include <cerrno>
 
 namespace platform::win32 {
 
-std::wstring Wide(std::string_view ansi) {
-  if (ansi.empty()) return {};
-  const int size = educa::checked_cast<int>(ansi.size());
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, wide.data(), length);
-  return wide;
+// wchar_t is a UTF-16 unit on Windows: the two string types hold the same units.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+std::wstring Wide(std::string_view text) {
+  const std::u16string units = educa::Utf16OfUtf8(text);
+  return std::wstring(units.begin(), units.end());
 }
+
+std::string Utf8(std::wstring_view wide) { return educa::Utf8OfUtf16(std::u16string(wide.begin(), wide.end())); }
 
 std::wstring FinalPath(const std::wstring& path) {
   const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -30,15 +31,6 @@ std::wstring FinalPath(const std::wstring& path) {
   ::CloseHandle(file);
   final.resize(length < final.size() ? length : 0);
   return final;
-}
-
-std::string Utf8(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int size = educa::checked_cast<int>(wide.size());
-  const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-  return text;
 }
 
 int ErrnoOf(DWORD code) {

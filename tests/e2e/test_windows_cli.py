@@ -181,6 +181,26 @@ class WindowsCliMatchesLinux(unittest.TestCase):
                     os.chmod(self.output, 0o644)
                     os.remove(self.output)
 
+    def test_names_the_ansi_code_page_lacks_are_read_and_written_as_typed(self):
+        """A school folder named "Centro Łódź" and outputs whose names Windows-1252 cannot
+        hold: the same document and messages as the Linux edition, under exactly the name typed.
+        The division slash (U+2215) is a letter of the name, not a way two folders up."""
+        tables, _ = self.school()
+        school = os.path.join(self.folder, "Centro Łódź")
+        os.rename(tables, school)
+        soluc = os.path.join(school, "drive_c", "ptemp")
+        out = os.path.dirname(self.output)
+        for name in ("Łódź.xml", "x∕..∕..∕fuera.xml", "日本.xml", "horario 📅.xml"):
+            with self.subTest(name):
+                output = os.path.join(out, name)
+                linux, windows = self.both(["--tables", (school,), "--soluc-dir", (soluc,), (output,)],
+                                           "C.UTF-8", output)
+                self.assertEqual(linux.status, 0, linux.stderr)
+                self.assertSameRuns(linux, windows)
+                self.assertIn(name, windows.stderr)
+                self.assertEqual(sorted(os.listdir(self.folder)), ["Centro Łódź", "salida"])
+                self.assertEqual(os.listdir(out), [], "the document was read and removed; nothing else was written")
+
     def test_an_output_that_is_a_table_is_refused_whatever_the_case_or_the_way(self):
         tables, soluc = self.school()
         os.mkdir(os.path.join(self.folder, "otra"))

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Help in the Windows edition as the school staff meet it: F1 pressed on the program's window
 and the "F1 AYUDA" button, first with a recording HTML Help control beside the program (what
-reaches HtmlHelpA), then with Wine's own control and the real compiled EDUCA.chm."""
+reaches HtmlHelpW), then with Wine's own control and the real compiled EDUCA.chm."""
 import os
 import shutil
 import time
@@ -17,7 +17,7 @@ HH_HELP_CONTEXT = 15
 
 
 class HelpRequests(Installed):
-    """With the recording control: exactly the calls that reach HtmlHelpA."""
+    """With the recording control: exactly the calls that reach HtmlHelpW."""
 
     def setUp(self):
         super().setUp()
@@ -28,17 +28,19 @@ class HelpRequests(Installed):
         # program's: the override asks for the one on disk.
         overrides = os.environ.get("WINEDLLOVERRIDES", "mscoree,mshtml=") + ";hhctrl.ocx=n"
         self.host = WinHost(self, env=dict(os.environ, HHCTRL_RECORD=windows_path(self.record),
-                                           WINEDLLOVERRIDES=overrides))
+                                           WINEDLLOVERRIDES=overrides, LC_ALL="C.UTF-8"))
         self.window = self.host.main_window()
 
     def calls(self):
         if not os.path.exists(self.record):
             return []
-        with open(self.record, encoding="latin-1") as f:
-            return [line.split(" ") for line in f.read().splitlines()]
+        with open(self.record, encoding="utf-8") as f:
+            lines = [line.split(" ") for line in f.read().splitlines()]
+        # "command file data caller": the file's name may hold blanks.
+        return [[words[0], " ".join(words[1:-2]), *words[-2:]] for words in lines]
 
     def assert_one_call(self, command, data):
-        wait_for(self.calls, "a call of HtmlHelpA")
+        wait_for(self.calls, "a call of HtmlHelpW")
         time.sleep(0.5)  # room for a second call, which must not come
         # "command file data caller": no owner window, the help file beside the program.
         self.assertEqual(self.calls(), [[str(command), windows_path(os.path.join(self.folder, "EDUCA.chm")),
@@ -51,6 +53,13 @@ class HelpRequests(Installed):
     def test_help_button_asks_for_the_contents(self):
         self.host.click(self.window, "F1 AYUDA")
         self.assert_one_call(HH_DISPLAY_TOC, 0)
+
+
+class HelpRequestsInAFolderOfAnyName(HelpRequests):
+    """The same calls from a folder whose name the ANSI code page cannot hold: the help file's
+    path reaches the control whole, through its wide entry."""
+
+    folder_prefix = "Centro Łódź ∕ 日本 "
 
 
 class WineHelpControl(Installed):

@@ -180,9 +180,10 @@ class Installed(unittest.TestCase):
     """The program installed in a folder of its own, as a school installs it."""
 
     host_program = HOST
+    folder_prefix = "educa-win-e2e-"
 
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="educa-win-e2e-")
+        self.folder = tempfile.mkdtemp(prefix=self.folder_prefix)
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         self.program = os.path.join(self.folder, "TransVeloraEDUCA.exe")
         shutil.copy2(PROGRAM, self.program)
@@ -397,6 +398,27 @@ def host_width(program):
     pe, = struct.unpack_from("<I", header, 0x3C)
     machine, = struct.unpack_from("<H", header, pe + 4)
     return {0x14C: 32, 0x8664: 64}[machine]
+
+
+class FolderOfAnyName(Installed):
+    """The program in a folder whose name the ANSI code page cannot hold (Wine gets it from the
+    test in UTF-8, under a UTF-8 locale): it finds its tables there, writes the document under
+    the name typed in the save dialog, and Plenhora.ini beside itself."""
+
+    folder_prefix = "Centro Łódź ∕ 日本 "
+
+    def test_hosted_run_reads_and_writes_under_the_names_as_typed(self):
+        self.install_school()
+        host = WinHost(self, "importar", "{host}", env=dict(os.environ, LC_ALL="C.UTF-8"))
+        output = os.path.join(self.folder, "horario ∕ Łódź.xml")
+        host.ask("file %d %s" % (host.save_dialog()["hwnd"], windows_path(output)))
+        box = host.message_box()
+        self.assertEqual((box["caption"], box["text"]), (CAPTION, "Proceso finalizado"))
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), b"[Transformadores]\r\nTransformado=1\r\n")
+        self.assertRegex(e2e_support.read(output)[:300], rb'<SERVICIO autor="[^"]*" fecha="[^"]+"')
+        self.assertEqual(sorted(n for n in os.listdir(self.folder) if not n.upper().endswith(".DBF")),
+                         ["Plenhora.ini", "TransVeloraEDUCA.exe", "horario ∕ Łódź.xml"])
 
 
 class VersionAndHelp(Installed):

@@ -35,14 +35,16 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
   ~TempFolder() { Remove(); }
 
-  // The path of `name` in the folder, as the program would be given it.
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  // The path of `name` (UTF-8) in the folder, as the program would be given it.
+  std::string Path(const std::string& name) const { return platform::win32::Utf8(path_.wstring()) + "\\" + name; }
 
   // The names in the folder, sorted; hidden files too, so that a temporary file left behind
   // shows.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(path_)) {
+      names.push_back(platform::win32::Utf8(entry.path().filename().wstring()));
+    }
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -60,17 +62,20 @@ class TempFolder {
   fs::path path_;
 };
 
+// Paths are UTF-8, as the program holds them.
 inline std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(fs::path(platform::win32::Wide(path)), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+inline void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream(fs::path(platform::win32::Wide(path)), std::ios::binary) << bytes;
+}
 
-inline DWORD Attributes(const std::string& path) { return ::GetFileAttributesA(path.c_str()); }
+inline DWORD Attributes(const std::string& path) { return ::GetFileAttributesW(platform::win32::Wide(path).c_str()); }
 
 inline void MakeReadOnly(const std::string& path) {
-  ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << path;
+  ASSERT_TRUE(::SetFileAttributesW(platform::win32::Wide(path).c_str(), FILE_ATTRIBUTE_READONLY)) << path;
 }
 
 // The errno value `action` fails with as educa::SystemError; 0 when it does not fail.

@@ -6,6 +6,7 @@
 #include "base/CheckedCast.h"
 #include "base/ErrorText.h"
 #include "export/dbf/CodePage.h"
+#include "platform/DrivePath.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_set>
@@ -452,17 +452,24 @@ void DbfFile::ReadHeader(std::span<std::uint8_t> header) const {
 
 namespace {
 
-// The memo file's name for `table`: its base name with `extension`, written in the case of the
-// table's own extension (ASIG.DBF -> ASIG.FPT, asig.dbf -> asig.fpt).
-std::string MemoNameFor(const std::filesystem::path& table, std::string_view extension) {
-  const std::string tableExtension = table.extension().string();
-  const bool lower = !tableExtension.empty() && std::all_of(tableExtension.begin() + 1, tableExtension.end(),
-                                                            [](char c) { return c >= 'a' && c <= 'z'; });
-  return table.stem().string() + (lower ? educa::AsciiLowered(extension) : std::string(extension));
-}
+// A table's path in its two parts: the folder, with its last separator, and the file's name.
+struct TablePath {
+  std::string_view folder;
+  std::string_view name;
+  explicit TablePath(std::string_view path)
+      : folder(path.substr(0, platform::FileNameStart(path))), name(path.substr(folder.size())) {}
+};
 
-std::string JoinFolder(const std::filesystem::path& folder, const std::string& name) {
-  return folder.empty() ? name : (folder / name).string();
+// The memo file's name for the table `name`: its base name with `extension`, written in the
+// case of the table's own extension (ASIG.DBF -> ASIG.FPT, asig.dbf -> asig.fpt).
+std::string MemoNameFor(std::string_view name, std::string_view extension) {
+  const std::size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string_view::npos && dot != 0;
+  const std::string_view tableExtension = hasExtension ? name.substr(dot + 1) : std::string_view();
+  const bool lower = !tableExtension.empty() && std::all_of(tableExtension.begin(), tableExtension.end(),
+                                                            [](char c) { return c >= 'a' && c <= 'z'; });
+  return std::string(name.substr(0, hasExtension ? dot : name.size())) +
+         (lower ? educa::AsciiLowered(extension) : std::string(extension));
 }
 
 MemoFormat FormatOfExtension(std::string_view extension) {
@@ -481,30 +488,17 @@ DbfFile DbfFile::Open(const std::string& path) {
 
   // The memo file beside the table: .FPT first for FoxPro tables, .DBT first for the others,
   // its name matched without regard to case (Asig.DBF finds ASIG.FPT).
-  const std::filesystem::path tablePath(path);
-  const std::filesystem::path folder = tablePath.parent_path();
+  const TablePath tablePath(path);
   const bool foxPro = table.IsFoxPro();
   const std::string_view extensions[] = {foxPro ? ".FPT" : ".DBT", foxPro ? ".DBT" : ".FPT"};
-  std::optional<std::vector<std::string>> entries;  // names in the table's folder, listed once if needed
   for (const std::string_view extension : extensions) {
-    std::string memoPath = JoinFolder(folder, MemoNameFor(tablePath, extension));
+    const std::string memoName = MemoNameFor(tablePath.name, extension);
+    std::string memoPath = std::string(tablePath.folder) + memoName;
     platform::InputFile::Result memo = platform::InputFile::Open(memoPath);
     if (memo.error == ENOENT) {
-      if (!entries) {
-        entries.emplace();
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
-             it.increment(error)) {
-          entries->push_back(it->path().filename().string());
-        }
-        std::sort(entries->begin(), entries->end());
-      }
-      const std::string wanted = MemoNameFor(tablePath, extension);
-      const auto match = std::find_if(entries->begin(), entries->end(),
-                                      [&](const std::string& entry) { return EqualIgnoringAsciiCase(entry, wanted); });
-      if (match == entries->end()) continue;
-      memoPath = JoinFolder(folder, *match);
+      memoPath = platform::ResolveFile(tablePath.folder, memoName);
       memo = platform::InputFile::Open(memoPath);
+      if (memo.error == ENOENT) continue;
     }
     const MemoFormat format = FormatOfExtension(extension);
     if (memo.error != 0) {
@@ -514,8 +508,8 @@ DbfFile DbfFile::Open(const std::string& path) {
     }
     return table;
   }
-  table.AttachMemo(
-      MemoFile(JoinFolder(folder, MemoNameFor(tablePath, extensions[0])), table.ExpectedMemoFormat(), ENOENT));
+  table.AttachMemo(MemoFile(std::string(tablePath.folder) + MemoNameFor(tablePath.name, extensions[0]),
+                            table.ExpectedMemoFormat(), ENOENT));
   return table;
 }
 
@@ -525,9 +519,9 @@ DbfFile DbfFile::FromMemory(std::span<const std::uint8_t> table, std::span<const
   file.ParseHeader();
   if (!file.NeedsMemo()) return file;
   const MemoFormat format = file.ExpectedMemoFormat();
-  const std::filesystem::path tablePath(file.path_);
+  const TablePath tablePath(file.path_);
   std::string memoPath =
-      JoinFolder(tablePath.parent_path(), MemoNameFor(tablePath, format == MemoFormat::FoxPro ? ".FPT" : ".DBT"));
+      std::string(tablePath.folder) + MemoNameFor(tablePath.name, format == MemoFormat::FoxPro ? ".FPT" : ".DBT");
   if (memo.empty()) {
     file.AttachMemo(MemoFile(std::move(memoPath), format, ENOENT));
   } else {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The help display's one entry point, HtmlHelpA, as the help viewer finds it at run time in
-// the shared library hhctrl beside the program.
+// The help display's one entry point, as the help viewer finds it at run time in the display's
+// library: the system's HHCtrl.ocx on Windows, the shared library hhctrl beside the program here.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ inline constexpr unsigned HH_CLOSE_ALL = 18;     // no window, no file; data 0
 // A window handle: the native id of a window, 0 for none.
 using WindowHandle = std::uintptr_t;
 
-// The calling convention of HtmlHelpA: the Windows API's (stdcall: the function takes its
+// The calling convention of the entry: the Windows API's (stdcall: the function takes its
 // arguments off the stack) in a 32-bit Windows program, the C one everywhere else, where the two
 // are the same.
 #if defined(_WIN32) && defined(__i386__)
@@ -26,11 +26,19 @@ using WindowHandle = std::uintptr_t;
 #define HHCTRL_API
 #endif
 
-// HtmlHelpA(caller window, file or null, command, data) -> the help window's handle, or 0.
-using HtmlHelpFunction = WindowHandle(HHCTRL_API*)(WindowHandle caller, const char* file, unsigned command,
-                                                   std::uintptr_t data);
-
-// The name under which the library exports it.
+// The text of the entry's file and keyword. On Windows the viewer calls the system's display
+// through its wide entry, HtmlHelpW, so that a help file's path keeps every letter the ANSI
+// code page lacks; the Linux display takes UTF-8 through HtmlHelpA.
+#ifdef _WIN32
+using HelpChar = wchar_t;
+inline constexpr char kEntryName[] = "HtmlHelpW";
+#else
+using HelpChar = char;
 inline constexpr char kEntryName[] = "HtmlHelpA";
+#endif
+
+// The entry(caller window, file or null, command, data) -> the help window's handle, or 0.
+using HtmlHelpFunction = WindowHandle(HHCTRL_API*)(WindowHandle caller, const HelpChar* file, unsigned command,
+                                                   std::uintptr_t data);
 
 }  // namespace hhctrl

@@ -49,8 +49,8 @@ void Application::ShowUnknownException() noexcept {
 }
 
 void Application::ShowMessageBox(const std::string& text, UINT icon) {
-  const std::wstring wideText = platform::win32::WideFromMessage(text);
-  const std::wstring wideTitle = platform::win32::WideFromMessage(title_);
+  const std::wstring wideText = platform::win32::Wide(text);
+  const std::wstring wideTitle = platform::win32::Wide(title_);
   const ModalScope modal;
   ::MessageBoxW(modal.Owner(), wideText.c_str(), wideTitle.c_str(), MB_OK | icon);
 }

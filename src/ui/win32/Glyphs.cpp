@@ -173,7 +173,7 @@ HBITMAP GlyphBitmap(Glyph glyph, bool enabled) {
 
 HWND CreateBitmapButton(HWND parent, int id, std::string_view caption, Glyph glyph, RECT bounds, HFONT font,
                         bool visible) {
-  const std::wstring text = platform::win32::WideFromMessage(caption);
+  const std::wstring text = platform::win32::Wide(caption);
   const DWORD style = WS_CHILD | WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY | (visible ? WS_VISIBLE : 0);
   HWND button =
       ::CreateWindowExW(0, L"BUTTON", text.c_str(), style, bounds.left, bounds.top, bounds.right - bounds.left,

@@ -48,7 +48,7 @@ HICON ProgramIcon(int widthMetric, int heightMetric) {
 }
 
 HFONT MakeFont(const layout::FontSettings& font) {
-  const std::wstring face = platform::win32::WideFromMessage(font.face);
+  const std::wstring face = platform::win32::Wide(font.face);
   return ::CreateFontW(-font.characterHeight, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, face.c_str());
@@ -58,7 +58,7 @@ HFONT MakeFont(const layout::FontSettings& font) {
 SIZE TextExtent(HFONT font, const char* text) {
   HDC screen = ::GetDC(nullptr);
   HGDIOBJ old = ::SelectObject(screen, font);
-  const std::wstring wide = platform::win32::WideFromMessage(text);
+  const std::wstring wide = platform::win32::Wide(text);
   RECT bounds{0, 0, 0, 0};
   ::DrawTextW(screen, wide.c_str(), -1, &bounds, DT_CALCRECT | DT_SINGLELINE);
   ::SelectObject(screen, old);
@@ -106,7 +106,7 @@ int MeasureTextHeight(HFONT font) {
 }
 
 HWND CreateLabel(HWND parent, int id, const char* caption, RECT bounds, HFONT font, bool wordWrap) {
-  const std::wstring text = platform::win32::WideFromMessage(caption);
+  const std::wstring text = platform::win32::Wide(caption);
   const DWORD style = WS_CHILD | WS_VISIBLE | (wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
   HWND label = ::CreateWindowExW(0, L"STATIC", text.c_str(), style, bounds.left, bounds.top, bounds.right - bounds.left,
                                  bounds.bottom - bounds.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
@@ -231,28 +231,31 @@ void TMForm::BImportarClick() {
 }
 
 bool TMForm::AskOutputFile() {
-  std::string filter = SaveDialogXML.filterDescription;
-  filter.push_back('\0');
-  filter += SaveDialogXML.filterPattern;
-  filter.push_back('\0');  // and the string's own terminator ends the list
-  std::vector<char> file(32768, '\0');
-  std::copy_n(SaveDialogXML.fileName.begin(), std::min(SaveDialogXML.fileName.size(), file.size() - 1), file.begin());
+  std::wstring filter = platform::win32::Wide(SaveDialogXML.filterDescription);
+  filter.push_back(L'\0');
+  filter += platform::win32::Wide(SaveDialogXML.filterPattern);
+  filter.push_back(L'\0');  // and the string's own terminator ends the list
+  const std::wstring title = platform::win32::Wide(SaveDialogXML.title);
+  const std::wstring defaultExt = platform::win32::Wide(SaveDialogXML.defaultExt);
+  const std::wstring given = platform::win32::Wide(SaveDialogXML.fileName);
+  std::vector<wchar_t> file(32768, L'\0');
+  std::copy_n(given.begin(), std::min(given.size(), file.size() - 1), file.begin());
 
   const win32::ModalScope modal;
-  OPENFILENAMEA dialog{};
+  OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof(dialog);
   dialog.hwndOwner = modal.Owner();
   dialog.lpstrFilter = filter.c_str();
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = static_cast<DWORD>(file.size());
-  dialog.lpstrTitle = SaveDialogXML.title.c_str();
-  dialog.lpstrDefExt = SaveDialogXML.defaultExt.c_str();
+  dialog.lpstrTitle = title.c_str();
+  dialog.lpstrDefExt = defaultExt.c_str();
   // The read-only box hidden, resizable, and no question before an existing file is replaced.
   // The current folder stays where it was: relative paths of the program must not move.
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
-  if (!::GetSaveFileNameA(&dialog)) return false;  // cancelled, or a name it cannot take
-  SaveDialogXML.fileName = file.data();
+  if (!::GetSaveFileNameW(&dialog)) return false;  // cancelled, or a name it cannot take
+  SaveDialogXML.fileName = platform::win32::Utf8(file.data());
   return true;
 }
 
@@ -319,7 +322,7 @@ void TMForm::CreateHandle() {
     exStyle = 0;
   }
   const SIZE size = FramedSize();
-  const std::wstring caption = platform::win32::WideFromMessage(layout::kCaption);
+  const std::wstring caption = platform::win32::Wide(layout::kCaption);
   ::CreateWindowExW(exStyle, kFormClass, caption.c_str(), style, 0, 0, size.cx, size.cy, parent, nullptr, ThisModule(),
                     this);
   if (!handle_) throw std::runtime_error("No se puede crear la ventana principal");
@@ -377,7 +380,7 @@ void TMForm::CreateComponents() {
   // A plain push button.
   const layout::Bounds& b1 = layout::kButton1Bounds;
   const RECT help = Bounds(b1.left, b1.top, b1.width, b1.height);
-  const std::wstring helpCaption = platform::win32::WideFromMessage(layout::kButton1Caption);
+  const std::wstring helpCaption = platform::win32::Wide(layout::kButton1Caption);
   Button1 = ::CreateWindowExW(0, L"BUTTON", helpCaption.c_str(),
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, help.left, help.top,
                               help.right - help.left, help.bottom - help.top, Draw3D1,

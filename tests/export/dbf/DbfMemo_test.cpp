@@ -13,10 +13,9 @@
 namespace dbf::test {
 namespace {
 
-// The memo files of the in-memory table /ruta/TABLA.DBF: beside it, joined to its folder with
-// the system's own separator.
-const std::string kDbtBeside = (std::filesystem::path("/ruta") / "TABLA.DBT").string();
-const std::string kFptBeside = (std::filesystem::path("/ruta") / "TABLA.FPT").string();
+// The memo files of the in-memory table /ruta/TABLA.DBF: beside it, in its folder as written.
+const std::string kDbtBeside = "/ruta/TABLA.DBT";
+const std::string kFptBeside = "/ruta/TABLA.FPT";
 
 TEST(DbfMemoFile, IsFoundBesideTheTableWhateverItsCase) {
   const DbfFile fixture = DbfFile::Open(FixturePath("Asig.DBF"));
