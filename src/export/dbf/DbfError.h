@@ -20,7 +20,7 @@ class DbfError : public std::runtime_error {
     MemoDamaged,          // a memo pointer or length leads outside the memo file
     UnreadableColumn,     // a column of a kind that has no reading (binary, OLE, unknown)
     UnsupportedCodePage,  // text in a code page this reader does not decode
-    Unsupported,          // a table format this reader does not read (dBase II)
+    Unsupported,          // a table format this reader does not read (dBase II), a memo longer than it reads
   };
 
   // `message` is the whole sentence the user sees; `offset` is the byte of `path` at fault.

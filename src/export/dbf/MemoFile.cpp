@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading memo blocks from .DBT and .FPT files, every pointer and length checked against the file.
+// A memo is read a piece at a time up to the end of its text, so that the length it declares
+// costs nothing until its bytes are there.
 #include "export/dbf/MemoFile.h"
 
 #include "base/CheckedCast.h"
@@ -7,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace dbf {
@@ -102,29 +103,15 @@ std::span<const std::uint8_t> MemoFile::ReadDBase(std::uint64_t block, const Mem
                                       " bytes, pero el archivo sólo tiene " + std::to_string(rest) + " a partir de él",
                                   start);
     }
-    ReadInto(start + kBlockHeader, 0, length - kBlockHeader);
-    return std::span<const std::uint8_t>(buffer_).first(length - kBlockHeader);
+    return ReadText(start + kBlockHeader, length - kBlockHeader, std::nullopt, block, request).bytes;
   }
-  // dBase III: the text runs to the first 0x1A (written twice, but one ends it), read a piece
-  // at a time until it shows.
-  constexpr std::size_t kPiece = 64 * 1024;
-  std::size_t scanned = 0;   // bytes of buffer_ known to hold no 0x1A
-  std::size_t read = first;  // bytes of the memo in buffer_
-  for (;;) {
-    const auto* const data = buffer_.data();
-    const void* end = std::memchr(data + scanned, 0x1A, read - scanned);
-    if (end != nullptr) return std::span<const std::uint8_t>(data, static_cast<const std::uint8_t*>(end));
-    scanned = read;
-    if (read == rest) break;
-    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(rest - read, kPiece));
-    const std::size_t got = ReadSomeInto(start + read, read, piece);
-    read += got;
-    if (got < piece && std::memchr(buffer_.data() + scanned, 0x1A, read - scanned) == nullptr) {
-      throw DbfError::MemoReadFailed(path_, 0);  // cut meanwhile, before the memo's end
-    }
+  // dBase III: the text runs to the first 0x1A (written twice, but one ends it).
+  const MemoText text = ReadText(start, rest, std::uint8_t{0x1A}, block, request);
+  if (!text.ended) {
+    throw DbfError::MemoDamaged(
+        path_, "el memo del bloque " + std::to_string(block) + " no termina antes del final del archivo", start);
   }
-  throw DbfError::MemoDamaged(
-      path_, "el memo del bloque " + std::to_string(block) + " no termina antes del final del archivo", start);
+  return text.bytes;
 }
 
 std::span<const std::uint8_t> MemoFile::ReadFoxPro(std::uint64_t block, const MemoRequest& request) const {
@@ -149,8 +136,34 @@ std::span<const std::uint8_t> MemoFile::ReadFoxPro(std::uint64_t block, const Me
                                     std::to_string(size - start - kBlockHeader) + " a partir de él",
                                 start);
   }
-  ReadInto(start + kBlockHeader, 0, length);
-  return std::span<const std::uint8_t>(buffer_).first(length);
+  return ReadText(start + kBlockHeader, length, std::nullopt, block, request).bytes;
+}
+
+MemoFile::MemoText MemoFile::ReadText(std::uint64_t offset, std::uint64_t most, std::optional<std::uint8_t> endMark,
+                                      std::uint64_t block, const MemoRequest& request) const {
+  constexpr std::size_t kPiece = 64 * 1024;
+  const auto ends = [&](std::uint8_t byte) { return byte == 0 || byte == endMark; };
+  std::size_t read = 0;  // bytes of the memo in buffer_, none of them its end
+  while (read < most) {
+    if (read >= kMaxMemoText) {
+      throw DbfError::Unsupported(request.table, "el memo del campo '" + std::string(request.column) +
+                                                     "' del registro " + std::to_string(request.record + 1) +
+                                                     " (bloque " + std::to_string(block) + " de " + path_ +
+                                                     ") pasa de " + std::to_string(kMaxMemoText) +
+                                                     " bytes, más de lo que este programa lee de un memo");
+    }
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(most - read, kPiece));
+    const std::size_t got = ReadSomeInto(offset + read, read, piece);
+    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(read);
+    const auto end = std::find_if(first, first + static_cast<std::ptrdiff_t>(got), ends);
+    read += static_cast<std::size_t>(end - first);
+    if (end != first + static_cast<std::ptrdiff_t>(got)) {
+      return {std::span<const std::uint8_t>(buffer_).first(read), true};
+    }
+    // The file held these bytes when it was opened: fewer now mean it was cut meanwhile.
+    if (got < piece) throw DbfError::MemoReadFailed(path_, 0);
+  }
+  return {std::span<const std::uint8_t>(buffer_).first(read), false};
 }
 
 }  // namespace dbf

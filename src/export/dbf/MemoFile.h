@@ -39,14 +39,27 @@ class MemoFile {
   MemoFormat Format() const { return format_; }
   bool Present() const { return error_ == 0 && !path_.empty(); }
 
-  // The bytes of the memo at `block`, without block header or terminator, valid until the next
-  // Read. Throws DbfError when the file is missing, the block or its length lies outside the
-  // file, or the file cannot be read (or was cut short since it was opened).
+  // The most bytes of text read from one memo: a timetable's texts are a few hundred bytes, and
+  // a larger memo would only make the document as large, through memory that grows with it.
+  static constexpr std::size_t kMaxMemoText = 16u << 20;
+
+  // The text of the memo at `block`, without block header or terminator, valid until the next
+  // Read. The text ends at its first NUL byte; nothing after that is read. Throws DbfError when
+  // the file is missing, the block or its length lies outside the file, the file cannot be read
+  // (or was cut short since it was opened), or the text runs past kMaxMemoText.
   std::span<const std::uint8_t> Read(std::uint64_t block, const MemoRequest& request) const;
 
  private:
   std::span<const std::uint8_t> ReadDBase(std::uint64_t block, const MemoRequest& request) const;
   std::span<const std::uint8_t> ReadFoxPro(std::uint64_t block, const MemoRequest& request) const;
+  // The text from byte `offset`: at most `most` bytes, read a piece at a time up to the first
+  // NUL or `endMark`, which `ended` tells was met.
+  struct MemoText {
+    std::span<const std::uint8_t> bytes;
+    bool ended;
+  };
+  MemoText ReadText(std::uint64_t offset, std::uint64_t most, std::optional<std::uint8_t> endMark, std::uint64_t block,
+                    const MemoRequest& request) const;
   [[noreturn]] void FailPastEnd(std::uint64_t block, const MemoRequest& request) const;
   // Reads up to `count` bytes at `offset` into buffer_ from its byte `at`: the count read, fewer
   // where the file ends; DbfError when the system fails the read.

@@ -3,11 +3,17 @@
 #include "DbfTestSupport.h"
 
 #include "export/dbf/DbfFile.h"
+#include "export/dbf/MemoFile.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace dbf::test {
@@ -199,6 +205,86 @@ INSTANTIATE_TEST_SUITE_P(
                        " está dañado: el campo 'NOTAS' del registro 1 apunta al bloque "
                        "4294967295, fuera del archivo, que tiene 1416 bytes"}),
     CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// What a memo declares costs nothing until its bytes are there: its text ends at its first NUL
+// and nothing past it is read; and no text is read past MemoFile::kMaxMemoText.
+
+struct DeclaredLengthCase {
+  const char* name;
+  const char* table;
+  const char* memo;
+  std::size_t lengthAt;  // where record 1's memo block keeps its length
+  bool bigEndian;
+};
+
+std::ostream& operator<<(std::ostream& out, const DeclaredLengthCase& c) { return out << c.name; }
+
+class DbfMemoDeclaredLength : public ::testing::TestWithParam<DeclaredLengthCase> {};
+
+void PutLength(Bytes& memo, const DeclaredLengthCase& c, std::uint32_t length) {
+  if (!c.bigEndian) return PutLe32(memo, c.lengthAt, length);
+  for (int i = 0; i < 4; ++i) memo.at(c.lengthAt + i) = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+}
+
+// Nearly 4 GB declared, in a file that holds them (sparse: NULs after the text).
+TEST_P(DbfMemoDeclaredLength, GigabytesDeclaredAreReadOnlyToTheTextsEnd) {
+  const DeclaredLengthCase& c = GetParam();
+  TempFolder folder;
+  folder.Write(c.table, FixtureBytes(c.table));
+  Bytes memo = FixtureBytes(c.memo);
+  const std::string text = ReadDescribed(FromBytes(FixtureBytes(c.table), memo), 0, "NOTAS");
+  PutLength(memo, c, 0xFFFFFFF0u);
+  const std::string memoPath = folder.Write(c.memo, memo);
+  std::filesystem::resize_file(memoPath, c.lengthAt + 4 + 0xFFFFFFF0ull);
+  const DbfFile file = DbfFile::Open(folder.Path(c.table));
+  EXPECT_EQ(ReadDescribed(file, 0, "NOTAS"), text);
+#ifndef _WIN32
+  rusage usage{};
+  ASSERT_EQ(::getrusage(RUSAGE_SELF, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "kilobytes at most in memory at once";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DbfMemoDeclaredLength,
+                         ::testing::Values(DeclaredLengthCase{"DBaseIV", "DB4.DBF", "DB4.DBT", 512 + 4, false},
+                                           DeclaredLengthCase{"FoxPro", "Asig.DBF", "ASIG.FPT", 512 + 4, true}),
+                         CaseName());
+
+TEST(DbfMemoText, LongerThanTheProgramReadsIsRefusedNamingTheField) {
+  constexpr std::size_t kTooLong = MemoFile::kMaxMemoText + 1;
+  const struct {
+    const char* name;
+    const char* table;
+    const char* memo;
+    std::function<void(Bytes& memo)> lengthen;
+    std::string message;
+  } cases[] = {
+      {"DBaseIII_without_its_end_mark", "KINDS3.DBF", "KINDS3.DBT",
+       [](Bytes& memo) {
+         memo.resize(512);
+         memo.resize(512 + kTooLong, 'x');
+       },
+       "No se puede leer la tabla /ruta/TABLA.DBF: el memo del campo 'NOTAS' del registro 1 (bloque 1 de " +
+           kDbtBeside + ") pasa de 16777216 bytes, más de lo que este programa lee de un memo"},
+      {"FoxPro_declaring_it", "Asig.DBF", "ASIG.FPT",
+       [](Bytes& memo) {
+         memo.resize(512 + 8);
+         memo.resize(512 + 8 + kTooLong, 'x');
+         for (int i = 0; i < 4; ++i) memo.at(512 + 4 + i) = static_cast<std::uint8_t>(kTooLong >> (24 - 8 * i));
+       },
+       "No se puede leer la tabla /ruta/TABLA.DBF: el memo del campo 'NOTAS' del registro 1 (bloque 4 de " +
+           kFptBeside + ") pasa de 16777216 bytes, más de lo que este programa lee de un memo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes memo = FixtureBytes(c.memo);
+    c.lengthen(memo);
+    const DbfFile file = FromBytes(FixtureBytes(c.table), memo);
+    std::string scratch;
+    EXPECT_THROW_MSG(file.Read(0, *file.FindColumn("NOTAS"), scratch), DbfError, c.message);
+  }
+}
 
 }  // namespace
 }  // namespace dbf::test
