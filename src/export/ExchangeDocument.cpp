@@ -57,14 +57,30 @@ std::size_t CutBefore(std::string_view value, std::size_t most) {
 
 }  // namespace
 
-SaveError::SaveError(const std::string& path, int systemError)
-    : std::runtime_error("No se puede escribir el archivo " + path + ": " + educa::SystemErrorText(systemError)),
+namespace {
+
+std::string SaveErrorText(const std::string& path, int systemError, bool noNewFile) {
+  std::string text = "No se puede escribir el archivo " + path + ": ";
+  if (!noNewFile) return text + educa::SystemErrorText(systemError);
+  return text + "su carpeta no admite archivos nuevos (" + educa::SystemErrorText(systemError) +
+         ") y el documento solo se guarda en un archivo nuevo, que luego ocupa el lugar del anterior. "
+         "El archivo no ha cambiado.";
+}
+
+}  // namespace
+
+SaveError::SaveError(const std::string& path, int systemError, bool noNewFile)
+    : std::runtime_error(SaveErrorText(path, systemError, noNewFile)),
       path_(path),
-      systemError_(systemError) {}
+      systemError_(systemError),
+      noNewFile_(noNewFile) {}
 
 DocumentFile::DocumentFile(std::string path) : path_(std::move(path)) {
   try {
     file_ = std::make_unique<platform::FileReplacement>(path_, platform::FileReplacement::Writeback::Early);
+  } catch (const platform::NoNewFileError& error) {
+    error_ = error.Code();
+    noNewFile_ = true;
   } catch (const educa::SystemError& error) {
     error_ = error.Code();
   }
@@ -95,7 +111,7 @@ void DocumentFile::Commit() {
     }
   }
   file_.reset();
-  if (error_ != 0) throw SaveError(path_, error_);
+  if (error_ != 0) throw SaveError(path_, error_, noNewFile_);
 }
 
 ExchangeDocument::ExchangeDocument(DocumentOutput& output)

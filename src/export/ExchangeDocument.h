@@ -26,13 +26,17 @@ namespace exchange {
 //   "No se puede escribir el archivo /ruta/horario.xml: No existe el fichero o el directorio"
 class SaveError : public std::runtime_error {
  public:
-  SaveError(const std::string& path, int systemError);
+  // `noNewFile`: the file exists and may be written, but its folder takes no new file (for
+  // `systemError`), and the document is never written over the old one in place.
+  SaveError(const std::string& path, int systemError, bool noNewFile = false);
   const std::string& Path() const { return path_; }
   int SystemError() const { return systemError_; }  // the errno value
+  bool NoNewFile() const { return noNewFile_; }
 
  private:
   std::string path_;
   int systemError_;
+  bool noNewFile_;
 };
 
 // Where a document's bytes go, in order, a buffer's worth at a time.
@@ -81,7 +85,8 @@ class DocumentFile final : public DocumentOutput {
 
   std::string path_;
   std::unique_ptr<platform::FileReplacement> file_;
-  int error_ = 0;  // the first failure, as an errno value
+  int error_ = 0;           // the first failure, as an errno value
+  bool noNewFile_ = false;  // it came of a folder that takes no new file
 };
 
 // An XML document made for a flat document of up to millions of rows, written out as it is

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writing a file as a whole on POSIX: a hidden temporary file beside the target, fsync, rename.
-// Where the folder takes no new file, the target is rewritten in place. A termination signal
-// during a replacement removes its temporary file before the process ends.
+// Writing a file as a whole on POSIX: a temporary file beside the target, fsync, rename. On
+// Linux the temporary file has no name until Commit links it in, so that no end of the process
+// leaves it; elsewhere, and on file systems that cannot make one, it is hidden and named, and a
+// termination signal removes it before the process ends. Where the folder takes no new file
+// and the caller allows it, the target is rewritten in place.
 #include "platform/FileReplacement.h"
 
 #include "base/ErrorText.h"
@@ -14,11 +16,14 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -230,12 +235,96 @@ std::string ReadAll(int fd) {
   }
 }
 
+// The temporary files' names: "." + the target's name (its first 200 bytes, short of the
+// longest name a folder allows) + "." + six letters or digits + this ending, which no other
+// program's files carry, so that a leftover of ours is known by its name alone.
+constexpr char kTemporaryEnding[] = ".educa-tmp";
+constexpr std::size_t kUniqueLetters = 6;
+
+// "." + the target's name + ".", the part of the temporary files' names before their letters.
+std::string TemporaryStem(const std::string& targetName) { return "." + targetName.substr(0, 200) + "."; }
+
+bool IsTemporaryName(std::string_view name, std::string_view stem) {
+  const std::string_view ending(kTemporaryEnding);
+  return name.size() == stem.size() + kUniqueLetters + ending.size() && name.starts_with(stem) &&
+         name.ends_with(ending);
+}
+
+// Six letters or digits, new each time.
+std::string UniqueLetters() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mutex mutex;
+  static std::mt19937_64 generator{std::random_device{}()};
+  const std::lock_guard lock(mutex);
+  std::string letters(kUniqueLetters, 'x');
+  for (char& letter : letters) letter = kLetters[generator() % (sizeof kLetters - 1)];
+  return letters;
+}
+
+// A replacement holds its temporary file locked from its creation to its end, so that the
+// file of a living one is never taken for a leftover.
+bool Lock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+// Removes the temporary files of earlier replacements of the same target that nobody holds:
+// left by a process killed (SIGKILL, a power cut) while its file had a name. A file that cannot
+// be opened or locked here is left alone.
+void RemoveLeftovers(const std::string& folder, const std::string& prefix, const std::string& stem) {
+  DIR* entries = ::opendir(folder.c_str());
+  if (entries == nullptr) return;
+  while (const dirent* entry = ::readdir(entries)) {
+    if (!IsTemporaryName(entry->d_name, stem)) continue;
+    const std::string path = prefix + entry->d_name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && Lock(fd) && ::lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(entries);
+}
+
+// An unnamed file in `folder` (Linux's O_TMPFILE), or -1 with errno set; ENOTSUP where the
+// system or the file system cannot make one.
+int OpenUnnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  // Kernels before 3.11 take O_TMPFILE for O_DIRECTORY (EISDIR); some file systems lack it.
+  if (fd < 0 && (errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL)) errno = ENOTSUP;
+  return fd;
+#else
+  (void)folder;
+  errno = ENOTSUP;
+  return -1;
+#endif
+}
+
+// Gives the unnamed file open as `fd` the name `stem` + six letters + the ending beside the
+// target; the name it got. Through /proc, as any user may; or by the descriptor itself, which
+// needs a privilege.
+std::string LinkUnnamed(int fd, const std::string& stem) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0;; ++attempt) {
+    const std::string name = stem + UniqueLetters() + kTemporaryEnding;
+    int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+#ifdef AT_EMPTY_PATH
+    if (linked != 0 && errno == ENOENT) linked = ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+#endif
+    if (linked == 0) return name;
+    if (errno != EEXIST || attempt == 100) Fail(errno);
+  }
+}
+
 }  // namespace
 
 struct FileReplacement::State {
   std::string target;     // the file replaced, links followed
   std::string folder;     // its folder, flushed after the rename
-  std::string temporary;  // the temporary file's name; empty when writing into the target
+  std::string stem;       // its folder's path and the temporary files' names up to their letters
+  std::string temporary;  // the temporary file's name; empty when it has none or when writing into the target
+  bool unnamed = false;   // the temporary file has no name until Commit
   int fd = -1;
   bool committed = false;
   bool registered = false;  // the temporary file is in the signal handler's table
@@ -246,7 +335,8 @@ struct FileReplacement::State {
   std::size_t started = 0;  // bytes whose writing out was asked for
 };
 
-FileReplacement::FileReplacement(const std::string& path, Writeback writeback) : state_(std::make_unique<State>()) {
+FileReplacement::FileReplacement(const std::string& path, Writeback writeback, InPlace inPlace)
+    : state_(std::make_unique<State>()) {
   State& state = *state_;
   state.writeback = writeback;
   if (path.empty()) Fail(ENOENT);
@@ -281,15 +371,22 @@ FileReplacement::FileReplacement(const std::string& path, Writeback writeback) :
   const std::size_t slash = state.target.rfind('/');
   state.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : state.target.substr(0, slash);
   const std::string prefix = slash == std::string::npos ? std::string() : state.target.substr(0, slash + 1);
-  // A hidden name in the same folder, so the rename stays on one file system; kept short of
-  // the longest name a folder allows.
-  std::string name = prefix + "." + state.target.substr(prefix.size(), 200) + ".XXXXXX";
+  const std::string stem = TemporaryStem(state.target.substr(prefix.size()));
+  state.stem = prefix + stem;
+  RemoveLeftovers(state.folder, prefix, stem);
+
   InstallSignalHandlers();
-  // Signals held until the name is in the table: one that came between would leave the file.
-  {
+  state.fd = OpenUnnamed(state.folder);
+  if (state.fd >= 0) {
+    state.unnamed = true;
+    Lock(state.fd);
+  } else if (errno == ENOTSUP) {
+    // Signals held until the name is in the table: one that came between would leave the file.
     TerminationsHeld held;
-    state.fd = ::mkostemp(name.data(), O_CLOEXEC);
+    std::string name = state.stem + "XXXXXX" + kTemporaryEnding;
+    state.fd = ::mkostemps(name.data(), static_cast<int>(sizeof kTemporaryEnding - 1), O_CLOEXEC);
     if (state.fd >= 0) {
+      Lock(state.fd);
       state.temporary = std::move(name);
       state.registered = RegisterTemporaryFile(state.temporary.c_str());
     }
@@ -297,6 +394,7 @@ FileReplacement::FileReplacement(const std::string& path, Writeback writeback) :
   if (state.fd < 0) {
     const int error = errno;
     if (!exists || !NoNewFileHere(error)) Fail(error);
+    if (inPlace == InPlace::Refused) throw NoNewFileError(error);
     // A file we may write in a folder that takes no new file: rewritten in place at Commit,
     // complete or as it was as far as the system lets.
     state.fd = ::open(state.target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
@@ -355,9 +453,9 @@ void FileReplacement::Commit() {
     CommitInPlace();
     return;
   }
-  const int fd = std::exchange(state.fd, -1);
-  if (state.temporary.empty()) {
+  if (state.temporary.empty() && !state.unnamed) {
     // Written into a device or a pipe, which may not flush.
+    const int fd = std::exchange(state.fd, -1);
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
       const int error = errno;
       ::close(fd);
@@ -367,14 +465,18 @@ void FileReplacement::Commit() {
     state.committed = true;
     return;
   }
-  if (::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    Fail(error);
+  if (::fsync(state.fd) != 0) Fail(errno);
+  {
+    // The name, then the rename: a termination signal waits until both are done. (Only a kill
+    // can come between them, and the next replacement removes what it leaves.)
+    TerminationsHeld held;
+    if (state.unnamed) state.temporary = LinkUnnamed(state.fd, state.stem);
+    if (::rename(state.temporary.c_str(), state.target.c_str()) != 0) Fail(errno);
+    state.committed = true;
   }
+  // Closed, and so unlocked, only once the file has its final name.
+  const int fd = std::exchange(state.fd, -1);
   if (::close(fd) != 0) Fail(errno);
-  if (::rename(state.temporary.c_str(), state.target.c_str()) != 0) Fail(errno);
-  state.committed = true;
   SyncFolder(state.folder);
 }
 

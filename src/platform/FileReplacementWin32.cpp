@@ -4,7 +4,7 @@
 // security) or, for a new file, by MoveFileExW with MOVEFILE_WRITE_THROUGH. Until Commit the
 // temporary file is marked for deletion, so that the system removes it when its handle closes,
 // however the process ends (Ctrl+C, the console closed, the process killed). Where the folder
-// takes no new file, the target is rewritten in place.
+// takes no new file and the caller allows it, the target is rewritten in place.
 #include "platform/FileReplacement.h"
 
 #include "base/ErrorText.h"
@@ -26,6 +26,33 @@ bool MarkForDeletion(HANDLE file, bool deletion) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = deletion ? TRUE : FALSE;
   return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// The temporary files' names: "." + the target's name (its first 200 characters) + "." + the
+// process and a count + this ending, which no other program's files carry, so that a leftover
+// of ours is known by its name alone.
+constexpr wchar_t kTemporaryEnding[] = L".educa-tmp";
+
+// Removes the temporary files of earlier replacements of the same target that a process left
+// when it ended between keeping its file and putting it in place. A living replacement holds
+// its file open and shared with nobody, so that the system refuses to delete it here.
+void RemoveLeftovers(const std::wstring& prefix, const std::wstring& stem) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((prefix + stem + L"*" + kTemporaryEnding).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    // The pattern matches short names and any letter case too: the long name must be ours.
+    const std::wstring_view name = found.cFileName;
+    const std::wstring_view ending = kTemporaryEnding;
+    const bool ours =
+        name.size() > stem.size() + ending.size() && name.starts_with(stem) && name.ends_with(ending) &&
+        name.substr(stem.size(), name.size() - stem.size() - ending.size()).find_first_not_of(L"0123456789.") ==
+            std::wstring_view::npos;
+    if (!ours || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    // Hidden, never read-only: deleted as it is.
+    ::DeleteFileW((prefix + std::wstring(name)).c_str());
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
 }
 
 // Causes of a failed creation that mean "no new file here" (a folder the user may not write,
@@ -69,7 +96,8 @@ struct FileReplacement::State {
   std::string pending;   // the new content, when in place
 };
 
-FileReplacement::FileReplacement(const std::string& path, Writeback) : state_(std::make_unique<State>()) {
+FileReplacement::FileReplacement(const std::string& path, Writeback, InPlace inPlace)
+    : state_(std::make_unique<State>()) {
   State& state = *state_;
   if (path.empty()) Fail(ENOENT);
   const std::wstring given = win32::Wide(path);
@@ -98,10 +126,11 @@ FileReplacement::FileReplacement(const std::string& path, Writeback) : state_(st
   // A hidden name in the same folder: the rename then stays on one volume.
   const std::size_t slash = state.target.find_last_of(L"\\/:");
   const std::wstring prefix = slash == std::wstring::npos ? std::wstring() : state.target.substr(0, slash + 1);
-  const std::wstring name = state.target.substr(prefix.size(), 200);
+  const std::wstring stem = L"." + state.target.substr(prefix.size(), 200) + L".";
+  RemoveLeftovers(prefix, stem);
   for (unsigned attempt = 0;; ++attempt) {
-    const std::wstring candidate = prefix + L"." + name + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
-                                   std::to_wstring(::GetTickCount() + attempt) + L".tmp";
+    const std::wstring candidate = prefix + stem + std::to_wstring(::GetCurrentProcessId()) + L"." +
+                                   std::to_wstring(::GetTickCount() + attempt) + kTemporaryEnding;
     state.file = ::CreateFileW(candidate.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (state.file != INVALID_HANDLE_VALUE) {
@@ -116,6 +145,7 @@ FileReplacement::FileReplacement(const std::string& path, Writeback) : state_(st
       continue;
     }
     if (!state.exists || !NoNewFileHere(error)) Fail(win32::ErrnoOf(error));
+    if (inPlace == InPlace::Refused) throw NoNewFileError(win32::ErrnoOf(error));
     // A file we may write in a folder that takes no new file: rewritten in place at Commit,
     // complete or as it was as far as the system lets.
     state.file = ::CreateFileW(state.target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,

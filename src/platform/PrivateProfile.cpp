@@ -199,7 +199,9 @@ void WriteProfileValue(const std::string& path, std::string_view section, std::s
   ProfileLock lock(path);
   const std::string text = UpdateProfileText(lock.Bytes(), section, key, value);
   try {
-    FileReplacement file(path);
+    // A folder that takes no new file gets the few hundred bytes written in place, in one
+    // write, as the system's own profile functions write them.
+    FileReplacement file(path, FileReplacement::Writeback::Unasked, FileReplacement::InPlace::Allowed);
     file.Write(text.data(), text.size());
     file.Commit();
   } catch (const educa::SystemError&) {

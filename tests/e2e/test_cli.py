@@ -345,15 +345,28 @@ class SaveOfTheDocument(unittest.TestCase):
         self.assertEqual(acl_after, acl_before)
         self.assertIn("user:nobody:r--", acl_after)
 
-    def test_signal_during_the_save_leaves_the_old_document_and_no_temporary_file(self):
+    def save_has_begun(self, process):
+        """Whether the process has its temporary file open beside the document. The file has no
+        name (Linux shows it as "#inode (deleted)" among the process's open files), or a hidden
+        one on file systems that cannot make such files."""
+        fds = "/proc/%d/fd" % process.pid
+        for fd in os.listdir(fds):
+            try:
+                target = os.readlink(os.path.join(fds, fd))
+            except OSError:
+                continue
+            if target.startswith(self.out_folder + "/") and target != self.output:
+                return True
+        return False
+
+    def test_any_end_during_the_save_leaves_the_old_document_and_no_temporary_file(self):
         # 300 records sharing a 1 MB memo: a document of 300 MB, whose save lasts a while.
         write_soluc_sharing_one_memo(self.soluc, records=300, memo_bytes=1 << 20)
-        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGKILL):
             with self.subTest(signal=signal_number.name):
                 process = subprocess.Popen(self.command(), stderr=subprocess.PIPE)
-                # The save has begun once its temporary file is beside the document.
                 deadline = time.monotonic() + 60
-                while not [name for name in os.listdir(self.out_folder) if name != "horario.xml"]:
+                while not self.save_has_begun(process):
                     self.assertIsNone(process.poll(), "the export ended before its save was seen")
                     self.assertLess(time.monotonic(), deadline)
                     time.sleep(0.002)
@@ -366,29 +379,24 @@ class SaveOfTheDocument(unittest.TestCase):
         write_soluc_sharing_one_memo(self.soluc, records=20, memo_bytes=1 << 20)
         self.assert_refused(self.save(file_size_limit=4 << 20), "Fichero demasiado grande")
 
-    @unittest.skipUnless(os.geteuid() == 0, "needs root, to run the export as another user")
-    def test_folder_that_takes_no_new_file_gets_the_document_written_in_place(self):
-        # The folder is root's (0755); the document in it is writable for all.
+    def test_folder_that_takes_no_new_file_is_refused_and_the_document_left_alone(self):
+        """Never rewritten in place, as `sed -i` does not: a kill half-way would leave new bytes
+        before old ones. The folder is root's (0755) for a run as nobody, or read-only for the
+        user who runs the tests; the document in it may be written by anybody."""
         os.chmod(self.output, 0o666)
         inode = os.stat(self.output).st_ino
-        done = self.save(as_nobody=True)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(os.listdir(self.out_folder), ["horario.xml"])
+        if os.geteuid() == 0:
+            done = self.save(as_nobody=True)
+        else:
+            os.chmod(self.out_folder, 0o555)
+            try:
+                done = self.save()
+            finally:
+                os.chmod(self.out_folder, 0o755)
+        self.assert_refused(done, "su carpeta no admite archivos nuevos (Permiso denegado) y el documento solo se "
+                            "guarda en un archivo nuevo, que luego ocupa el lugar del anterior. El archivo no ha "
+                            "cambiado")
         self.assertEqual(os.stat(self.output).st_ino, inode)
-        root = ElementTree.parse(self.output).getroot()
-        self.assertEqual(root.tag, "SERVICIO")
-        self.assertEqual(len(root.find("SOLUCT")), 2)
-
-    @unittest.skipUnless(os.geteuid() == 0, "needs root, to run the export as another user")
-    def test_in_place_write_that_fails_puts_the_old_document_back(self):
-        # The new document is longer than the file size limit allows; the old one is not.
-        os.chmod(self.output, 0o666)
-        self.assert_refused(self.save(as_nobody=True, file_size_limit=1000), "Fichero demasiado grande")
-
-    @unittest.skipUnless(os.geteuid() == 0, "needs root, to run the export as another user")
-    def test_read_only_document_in_such_a_folder_is_refused(self):
-        os.chmod(self.output, 0o644)
-        self.assert_refused(self.save(as_nobody=True), "Permiso denegado")
 
 
 if __name__ == "__main__":

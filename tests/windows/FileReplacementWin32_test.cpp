@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "Win32TestSupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -94,6 +95,33 @@ TEST(FileReplacementWin32, ProcessEndingDuringAReplacementLeavesNoTemporaryFile)
     EXPECT_EQ(Read(path), "el horario anterior");
     EXPECT_EQ(folder.Names(), Names{"horario.xml"});
   }
+}
+
+// What a process left when it ended between keeping its temporary file and putting it in place
+// goes with the next replacement of the same file; a temporary file a living replacement holds,
+// and every file that is not ours, stay.
+TEST(FileReplacementWin32, NextReplacementRemovesLeftTemporaryFiles) {
+  TempFolder folder;
+  const std::string path = folder.Path("horario.xml");
+  Write(path, "el horario anterior");
+  const Names kept = {
+      ".horario.xml.1234.5678.educa-tmp",  // held by a living replacement (below)
+      ".horario.xml.backup",               // the user's
+      ".horario.xml.copia.educa-tmp",      // not a process and a count
+      ".otro.xml.1234.5678.educa-tmp",     // another file's
+  };
+  for (const std::string& name : kept) Write(folder.Path(name), "kept");
+  Write(folder.Path(".horario.xml.4321.8765.educa-tmp"), "left by a process that ended");
+  const HANDLE held = ::CreateFileW(platform::win32::Wide(folder.Path(kept[0])).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Replace(path, "nuevo");
+  ::CloseHandle(held);
+  EXPECT_EQ(Read(path), "nuevo");
+  Names expected = kept;
+  expected.push_back("horario.xml");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder.Names(), expected);
 }
 
 struct RefusedCase {

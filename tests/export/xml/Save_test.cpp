@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -252,12 +254,17 @@ TEST_F(ExchangeSave, FailuresLeaveEverythingAsItWas) {
   }
 }
 
-TEST_F(ExchangeSave, ReadOnlyFolderKeepsItsFile) {
+// A file that may be written, in a folder that takes no new file: never rewritten in place
+// (a process ended half-way would leave new bytes before old ones); refused, and left alone.
+TEST_F(ExchangeSave, FolderThatTakesNoNewFileKeepsItsFile) {
   if (RunningAsRoot()) GTEST_SKIP() << "running as root: permission bits do not stop root from writing";
   const fs::path file = folder_ / "horario.xml";
   WriteFile(file, "old");
   ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
-  EXPECT_THROW_MSG(Save(file.string()), SaveError, Expected(file.string(), EACCES));
+  EXPECT_THROW_MSG(Save(file.string()), SaveError,
+                   "No se puede escribir el archivo " + file.string() +
+                       ": su carpeta no admite archivos nuevos (Permiso denegado) y el documento solo se guarda en "
+                       "un archivo nuevo, que luego ocupa el lugar del anterior. El archivo no ha cambiado.");
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
 }
@@ -297,7 +304,8 @@ TEST_F(ExchangeSave, FailedWriteKeepsTheExistingFile) {
 }
 
 // A document given up before Commit (the run failed in a table) leaves the file as it was and
-// no temporary file, however much of it was written.
+// no temporary file, however much of it was written. The temporary file has no name meanwhile,
+// so that not even a kill can leave it.
 TEST_F(ExchangeSave, NotCommittedLeavesEverythingAsItWas) {
   const fs::path file = folder_ / "horario.xml";
   WriteFile(file, "old");
@@ -305,11 +313,53 @@ TEST_F(ExchangeSave, NotCommittedLeavesEverythingAsItWas) {
     {
       exchange::DocumentFile document(file.string());
       if (rows > 0) WriteSample(document, rows);
-      EXPECT_EQ(Entries(folder_).size(), 2u) << "the temporary file beside the target";
+      EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
     }
     EXPECT_EQ(ReadFile(file), "old");
     EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
   }
+}
+
+// What a process killed while its temporary file had a name left (in the moment of the rename,
+// or where the file system cannot make an unnamed file) goes with the next save of the same
+// document; a temporary file that a living save holds, and every file that is not ours, stay.
+TEST_F(ExchangeSave, NextSaveRemovesTheTemporaryFilesKilledSavesLeft) {
+  const fs::path file = folder_ / "horario.xml";
+  WriteFile(file, "old");
+  const std::set<std::string> kept = {
+      ".horario.xml.backup",             // the user's
+      ".horario.xml.a1B2c3.educa-tmp2",  // not our ending
+      ".horario.xml.a1B2c.educa-tmp",    // five letters, not six
+      ".otro.xml.a1B2c3.educa-tmp",      // another document's
+      ".horario.xml.Zz9Zz9.educa-tmp",   // held by a living save (below)
+      ".horario.xml.dir123.educa-tmp",   // a folder
+  };
+  for (const std::string& name : kept) WriteFile(folder_ / name, "kept");
+  fs::remove(folder_ / ".horario.xml.dir123.educa-tmp");
+  fs::create_directory(folder_ / ".horario.xml.dir123.educa-tmp");
+  WriteFile(folder_ / ".horario.xml.q8W7e6.educa-tmp", "left by a killed save");
+  const int held = ::open((folder_ / ".horario.xml.Zz9Zz9.educa-tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  Save(file.string());
+  ::close(held);
+  ExpectSample(file, 3);
+  std::set<std::string> expected = kept;
+  expected.insert("horario.xml");
+  EXPECT_EQ(Entries(folder_), expected);
+}
+
+// The document's name names a new file: its other hard links keep the old document, as they do
+// after `sed -i`.
+TEST_F(ExchangeSave, OtherHardLinksKeepTheOldDocument) {
+  const fs::path file = folder_ / "horario.xml";
+  WriteFile(file, "old");
+  fs::create_hard_link(file, folder_ / "copia.xml");
+  Save(file.string());
+  ExpectSample(file, 3);
+  EXPECT_EQ(ReadFile(folder_ / "copia.xml"), "old");
+  EXPECT_EQ(fs::hard_link_count(file), 1u);
 }
 
 TEST_F(ExchangeSave, DeviceIsWrittenIntoNotReplaced) {
