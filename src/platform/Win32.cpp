@@ -81,6 +81,9 @@ int ErrnoOf(DWORD code) {
       return EBUSY;
     case ERROR_INVALID_PARAMETER:
       return EINVAL;
+    case ERROR_BROKEN_PIPE:  // the pipe's reader went away
+    case ERROR_NO_DATA:
+      return EPIPE;
     case ERROR_FILE_TOO_LARGE:
       return EFBIG;
     default:
