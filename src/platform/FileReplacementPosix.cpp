@@ -290,6 +290,11 @@ void RemoveLeftovers(const std::string& folder, const std::string& prefix, const
 // system or the file system cannot make one.
 int OpenUnnamed(const std::string& folder) {
 #ifdef O_TMPFILE
+  // It gets its name through /proc at Commit: without /proc (a bare chroot), a named file.
+  if (::access("/proc/self/fd", X_OK) != 0) {
+    errno = ENOTSUP;
+    return -1;
+  }
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   // Kernels before 3.11 take O_TMPFILE for O_DIRECTORY (EISDIR); some file systems lack it.
   if (fd < 0 && (errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL)) errno = ENOTSUP;
@@ -302,8 +307,8 @@ int OpenUnnamed(const std::string& folder) {
 }
 
 // Gives the unnamed file open as `fd` the name `stem` + six letters + the ending beside the
-// target; the name it got. Through /proc, as any user may; or by the descriptor itself, which
-// needs a privilege.
+// target; the name it got. Through /proc, as any user may; failing that, by the descriptor
+// itself, which needs a privilege.
 std::string LinkUnnamed(int fd, const std::string& stem) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0;; ++attempt) {
