@@ -121,11 +121,12 @@ class Cli(unittest.TestCase):
 
     @unittest.skipIf(os.environ.get("EDUCA_SANITIZED"), "AddressSanitizer reserves more address space than the limit")
     def test_running_out_of_memory_names_the_table_being_read(self):
-        # One record whose memo of 64 MB does not fit an address space of 128 MB.
-        write_soluc_sharing_one_memo(self.soluc, records=1, memo_bytes=64 << 20)
+        # One record whose memo of 15 MB (short of the most a memo may hold) does not fit an
+        # address space of 62 MB, of which the program and its libraries take some 50.
+        write_soluc_sharing_one_memo(self.soluc, records=1, memo_bytes=15 << 20)
         with open(self.output, "wb") as f:
             f.write(b"el horario anterior")
-        done = self.export_in_address_space(128)
+        done = self.export_in_address_space(62)
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertEqual(done.stderr, "educa-export: No hay memoria suficiente para leer la tabla "
                          + os.path.join(self.soluc, "SOLUC.DBF") + ".\n")
