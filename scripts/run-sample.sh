@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds TransVeloraEDUCA and opens it on the bundled sample school, installed as a school
-# installs it: the program with its help (libhhctrl.so, EDUCA.chm) and its five tables beside
+# installs it: the program with its help (libhhctrl.so, hhctrl-window, EDUCA.chm) and its five tables beside
 # it, in build/sample-school/, and the timetable SOLUC.DBF in the folder that stands for
 # c:\ptemp (build/sample-school/drive_c/ptemp, through EDUCA_DRIVE_C).
 # Arguments go to the program, as the host would pass them (for example: importar 0).
@@ -23,8 +23,10 @@ cmake --build build -j2 --target TransVeloraEDUCA educa-export hhctrl educa_chm
 staged=$PWD/build/sample-school
 rm -rf "$staged"
 mkdir -p "$staged"
-# The program with its help: the help display and the compiled help file beside it.
-cp build/bin/TransVeloraEDUCA build/bin/educa-export build/bin/libhhctrl.so build/bin/EDUCA.chm "$staged/"
+# The program with its help: the help display, its window program and the compiled help file
+# beside it.
+cp build/bin/TransVeloraEDUCA build/bin/educa-export build/bin/libhhctrl.so build/bin/hhctrl-window build/bin/EDUCA.chm \
+  "$staged/"
 find samples/school -maxdepth 1 -type f -iname '*.dbf' -exec cp {} "$staged/" \;
 cp -r samples/school/drive_c "$staged/"
 export EDUCA_DRIVE_C="$staged/drive_c"

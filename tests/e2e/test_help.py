@@ -9,13 +9,16 @@ import unittest
 from test_hosted import Installed, click, find_windows_matching, geometry, run, wait_for
 
 DISPLAY_LIBRARY = os.environ["EDUCA_HELP_DISPLAY"]
+# The help window program, which the display library starts from its own folder.
+WINDOW_PROGRAM = os.path.join(os.path.dirname(DISPLAY_LIBRARY), "hhctrl-window")
 HELP_FILE = os.environ["EDUCA_CHM"]
 TITLE = "Exportar datos horarios a EDUCA (Navarra)"
 MAIN_PAGE = "TransVeloraEDUCA: el horario de Plenhora para EDUCA"
 
 
 def help_windows(test):
-    """The help windows of the test's processes."""
+    """The help windows of the test's processes: the help window program the program starts
+    stays in its session."""
     return find_windows_matching(" - Ayuda de TransVeloraEDUCA$", {process.pid for process in test.processes})
 
 
@@ -29,6 +32,7 @@ class HelpFromTheWindow(Installed):
         super().setUp()
         shutil.copy(HELP_FILE, self.folder)
         shutil.copy(DISPLAY_LIBRARY, self.folder)
+        shutil.copy2(WINDOW_PROGRAM, self.folder)
 
     def start_window(self):
         process = self.start()

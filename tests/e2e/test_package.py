@@ -64,6 +64,7 @@ class Contents(unittest.TestCase):
             "./usr/bin/transveloraeduca-carpeta": programs,
             "./usr/lib/transveloraeduca/TransVeloraEDUCA": programs,
             "./usr/lib/transveloraeduca/libhhctrl.so": data,
+            "./usr/lib/transveloraeduca/hhctrl-window": programs,
             "./usr/lib/transveloraeduca/EDUCA.chm": data,
             "./usr/share/doc/transveloraeduca/changelog.gz": data,
             "./usr/share/doc/transveloraeduca/copyright": data,
@@ -74,7 +75,7 @@ class Contents(unittest.TestCase):
 
     def test_binaries_are_stripped(self):
         for path in ("usr/bin/educa-export", f"{PROGRAM_FOLDER}/TransVeloraEDUCA",
-                     f"{PROGRAM_FOLDER}/libhhctrl.so"):
+                     f"{PROGRAM_FOLDER}/libhhctrl.so", f"{PROGRAM_FOLDER}/hhctrl-window"):
             with self.subTest(path=path):
                 sections = run("readelf", "-S", "-W", unpacked(path)).stdout
                 self.assertNotIn(".symtab", sections)

@@ -1,24 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's help requests through the help system and the HTML help viewer to the real
 // help display, with the real compiled EDUCA.chm: both stand beside this program, as they
-// stand beside TransVeloraEDUCA.
+// stand beside TransVeloraEDUCA. The help windows belong to the help window program the
+// display starts, and are looked for on the X server.
 #include "help/HelpSystem.h"
 #include "help/LumHtmlHelp.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
 
-QList<QWidget*> HelpWindows() {
-  QList<QWidget*> shown;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->isVisible() && widget->windowTitle().endsWith(QStringLiteral(" - Ayuda de TransVeloraEDUCA")))
-      shown << widget;
-  }
-  return shown;
+QString Run(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("xdotool"), arguments);
+  process.waitForFinished(10000);
+  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
+
+// The shown help windows, as their X ids.
+QStringList HelpWindows() {
+  const QString found = Run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             QStringLiteral(" - Ayuda de TransVeloraEDUCA$")});
+  return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString Title(const QString& window) { return Run({QStringLiteral("getwindowname"), window}); }
 
 class HelpDisplayTest : public QObject {
   Q_OBJECT
@@ -41,19 +49,19 @@ class HelpDisplayTest : public QObject {
   void contentsOpenOneHelpWindowOnTheMainPage() {
     QVERIFY(help::GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", help::kHelpContents, 0));
     QTRY_COMPARE(HelpWindows().size(), 1);
-    QVERIFY2(HelpWindows().front()->windowTitle().startsWith(
-                 QStringLiteral("TransVeloraEDUCA: el horario de Plenhora para EDUCA")),
-             qPrintable(HelpWindows().front()->windowTitle()));
+    const QString title = Title(HelpWindows().front());
+    QVERIFY2(title.startsWith(QStringLiteral("TransVeloraEDUCA: el horario de Plenhora para EDUCA")),
+             qPrintable(title));
   }
 
   void contextOneShowsTheMainPageAndAgainReusesTheWindow() {
     QVERIFY(help::GetHelpSystem()->ContextHelp(1, "EDUCA.chm"));
     QTRY_COMPARE(HelpWindows().size(), 1);
-    QWidget* window = HelpWindows().front();
-    QVERIFY(window->windowTitle().startsWith(QStringLiteral("TransVeloraEDUCA: el horario de Plenhora para EDUCA")));
+    const QString window = HelpWindows().front();
+    QVERIFY(Title(window).startsWith(QStringLiteral("TransVeloraEDUCA: el horario de Plenhora para EDUCA")));
     QVERIFY(help::GetHelpSystem()->ContextHelp(4, "EDUCA.chm"));
-    QTRY_VERIFY(window->windowTitle().startsWith(QStringLiteral("Mensajes")));
-    QCOMPARE(HelpWindows(), QList<QWidget*>{window});
+    QTRY_VERIFY(Title(window).startsWith(QStringLiteral("Mensajes")));
+    QCOMPARE(HelpWindows(), QStringList{window});
   }
 
   void quitClosesEveryHelpWindow() {

@@ -1,146 +1,135 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// HtmlHelpA: the library's one export. Keeps one help window per file, opened on first use
-// and reused after; the windows belong to the library, which deletes them when asked to close
-// them all or, at the latest, as the application ends.
+// HtmlHelpA: the library's one export. The help windows live in a program of their own,
+// hhctrl-window beside this library, as the system's help viewer is a program of its own: a
+// page that takes long to lay out, or never finishes, then holds up the help window and never
+// the program that asked for it. The library starts that program at the first request and
+// hands it each request down a socket; the program ends when the socket closes: when asked to
+// close every help window, or as the program that loaded the library ends, however it ends.
 #include "help/hhctrl/HtmlHelp.h"
 
-#include "help/hhctrl/HelpWindow.h"
-#include "help/hhctrl/Text.h"
+#include "help/hhctrl/DisplayCommand.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QPointer>
-#include <QThread>
-
-#include <map>
+#include <cerrno>
+#include <mutex>
 #include <string>
 #include <type_traits>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace hhctrl {
+
 namespace {
 
-using hhctrl::HelpWindow;
-
-// The open windows by file (as an absolute path). Never destroyed: the unload guard below may
-// still need it while the library's statics go away.
-std::map<QString, QPointer<HelpWindow>>& Windows() {
-  static auto* windows = new std::map<QString, QPointer<HelpWindow>>;
-  return *windows;
+// The help window program: beside this library, wherever it was loaded from.
+std::string WindowProgram() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&WindowProgram), &info) == 0 || info.dli_fname == nullptr) return {};
+  const std::string library = info.dli_fname;
+  const std::size_t slash = library.rfind('/');
+  return (slash == std::string::npos ? std::string() : library.substr(0, slash + 1)) + "hhctrl-window";
 }
 
-bool postRoutineAdded = false;
-
-void DeleteAllWindows() {
-  auto windows = std::move(Windows());
-  Windows().clear();
-  for (auto& [file, window] : windows) delete window.data();
-}
-
-// Runs as the application object goes away, before the widgets' world does.
-void DeleteWindowsAtExit() {
-  postRoutineAdded = false;
-  DeleteAllWindows();
-}
-
-// Removes the routine should the library be unloaded while the application lives on.
-struct UnloadGuard {
-  ~UnloadGuard() {
-    if (!postRoutineAdded) return;
-    qRemovePostRoutine(&DeleteWindowsAtExit);
-    if (QCoreApplication::instance() != nullptr) DeleteAllWindows();
-  }
-} unloadGuard;
-
-QString WindowKey(const QString& file) {
-  const QFileInfo info(file);
-  const QString canonical = info.canonicalFilePath();
-  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-HelpWindow* WindowFor(const QString& file) {
-  QPointer<HelpWindow>& slot = Windows()[WindowKey(file)];
-  if (slot.isNull()) {
-    slot = new HelpWindow(file);
-    if (!postRoutineAdded) {
-      qAddPostRoutine(&DeleteWindowsAtExit);
-      postRoutineAdded = true;
+class WindowProgramLink {
+ public:
+  // Hands a command to the help window program, started first if it is not running. Never
+  // waits: a program that is busy with a page takes the command when it is done.
+  void Send(const std::string& message) {
+    const std::lock_guard lock(mutex_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (socket_ < 0 && !Start()) return;
+      if (::send(socket_, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) return;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;  // a queue full of requests: this one goes
+      CloseLocked();  // the program has ended (closed by its user's desktop, or failed): a new one
     }
   }
-  return slot.data();
-}
 
-hhctrl::WindowHandle Handle(HelpWindow* window) {
-  window->Present();
-  return static_cast<hhctrl::WindowHandle>(window->winId());
-}
-
-std::string Utf8(const char* text) { return text == nullptr ? std::string() : hhctrl::BytesToUtf8(text); }
-
-hhctrl::WindowHandle Run(const char* file, unsigned command, std::uintptr_t data) {
-  if (command == hhctrl::HH_CLOSE_ALL) {
-    DeleteAllWindows();
-    return 0;
+  // Ends the help window program, and with it every help window.
+  void Close() {
+    const std::lock_guard lock(mutex_);
+    CloseLocked();
   }
-  if (command != hhctrl::HH_DISPLAY_TOPIC && command != hhctrl::HH_DISPLAY_TOC && command != hhctrl::HH_DISPLAY_INDEX &&
-      command != hhctrl::HH_HELP_CONTEXT) {
-    return 0;
-  }
-  if (file == nullptr || *file == '\0') return 0;
-  const std::string argument(file);
 
-  // "F::/topic" names a page inside F; only HH_DISPLAY_TOPIC goes to it, the others take F.
-  std::string topic;
-  std::string fileName = argument;
-  if (const std::size_t separator = argument.find("::"); separator != std::string::npos) {
-    fileName = argument.substr(0, separator);
-    topic = Utf8(argument.c_str() + separator + 2);
-  }
-  if (fileName.empty()) return 0;
-
-  HelpWindow* window = WindowFor(QFile::decodeName(fileName.c_str()));
-  const bool fresh = !window->ShowsSomething();
-  if (!window->EnsureOpen()) return Handle(window);
-
-  switch (command) {
-    case hhctrl::HH_DISPLAY_TOPIC:
-      if (topic.empty()) {
-        window->ShowDefaultTopic();
-      } else {
-        window->ShowTopic(topic);
+ private:
+  bool Start() {
+    const std::string program = WindowProgram();
+    if (program.empty() || ::access(program.c_str(), X_OK) != 0) return false;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    // Started by a child that ends at once, so that the help window program is nobody's child
+    // here and leaves no process behind to be waited for. Between fork and exec only calls that
+    // are safe in a child of a process with threads.
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::fork() == 0) {
+        ::dup2(ends[1], STDIN_FILENO);  // the copy is kept across exec; the originals are not
+        ::execv(arguments[0], arguments);
+        ::_exit(127);
       }
-      break;
-    case hhctrl::HH_DISPLAY_TOC:
-      window->ShowContentsTab();
-      if (fresh) window->ShowDefaultTopic();
-      break;
-    case hhctrl::HH_DISPLAY_INDEX: {
-      const auto* keyword = reinterpret_cast<const char*>(data);
-      if (!window->LookUpKeyword(QString::fromStdString(Utf8(keyword))) && fresh) window->ShowDefaultTopic();
-      break;
+      ::_exit(0);
     }
-    case hhctrl::HH_HELP_CONTEXT:
-      window->ShowContext(static_cast<std::uint32_t>(data));
-      break;
-    default:
-      break;
+    ::close(ends[1]);
+    if (child < 0) {
+      ::close(ends[0]);
+      return false;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    socket_ = ends[0];
+    return true;
   }
-  return Handle(window);
+
+  void CloseLocked() {
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = -1;
+  }
+
+  std::mutex mutex_;
+  int socket_ = -1;
+};
+
+// Never destroyed: the socket closes with the process, which ends the help window program.
+WindowProgramLink& Link() {
+  static auto* link = new WindowProgramLink;
+  return *link;
 }
 
 }  // namespace
+
+}  // namespace hhctrl
 
 extern "C" __attribute__((visibility("default"))) hhctrl::WindowHandle HtmlHelpA(hhctrl::WindowHandle /*caller*/,
                                                                                  const char* file, unsigned command,
                                                                                  std::uintptr_t data) {
   try {
-    // Windows need the application object, and its thread.
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (application == nullptr || QCoreApplication::closingDown()) return 0;
-    if (QThread::currentThread() != application->thread()) return 0;
-    return Run(file, command, data);
+    if (command == hhctrl::HH_CLOSE_ALL) {
+      hhctrl::Link().Close();
+      return 0;
+    }
+    if (command != hhctrl::HH_DISPLAY_TOPIC && command != hhctrl::HH_DISPLAY_TOC &&
+        command != hhctrl::HH_DISPLAY_INDEX && command != hhctrl::HH_HELP_CONTEXT) {
+      return 0;
+    }
+    if (file == nullptr || *file == '\0') return 0;
+    hhctrl::DisplayCommand request;
+    request.command = command;
+    request.file = file;
+    if (command == hhctrl::HH_DISPLAY_INDEX) {
+      if (data != 0) request.keyword = reinterpret_cast<const char*>(data);
+    } else {
+      request.data = data;
+    }
+    const std::string message = hhctrl::EncodeCommand(request);
+    if (message.size() <= hhctrl::kMaxCommandBytes) hhctrl::Link().Send(message);
   } catch (...) {
-    return 0;
   }
+  // The window is another program's: there is no handle of this process to give.
+  return 0;
 }
 
 static_assert(std::is_same_v<decltype(&HtmlHelpA), hhctrl::HtmlHelpFunction>,

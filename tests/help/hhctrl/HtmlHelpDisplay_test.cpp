@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The help display as the help viewer uses it: the real libhhctrl.so loaded with QLibrary and
-// called through HtmlHelpA, with the real compiled EDUCA.chm, on a real X server.
-#include "help/hhctrl/HtmlHelp.h"
+// The help windows as the help window program serves the display's commands, built into the
+// test so that their widgets can be looked at, with the real compiled EDUCA.chm, on a real X
+// server.
+#include "help/hhctrl/HelpWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QLibrary>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -55,12 +55,11 @@ class HtmlHelpDisplayTest : public QObject {
   Q_OBJECT
 
  private:
-  hhctrl::HtmlHelpFunction htmlHelp_ = nullptr;
   QTemporaryDir folder_;
   QByteArray chm_ = QByteArrayLiteral(EDUCA_CHM_PATH);
 
   hhctrl::WindowHandle Call(const QByteArray& file, unsigned command, std::uintptr_t data = 0) {
-    return htmlHelp_(0, file.isNull() ? nullptr : file.constData(), command, data);
+    return hhctrl::RunCommand(file.isNull() ? nullptr : file.constData(), command, data);
   }
 
   // The help window behind a handle, and its parts.
@@ -129,9 +128,6 @@ class HtmlHelpDisplayTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(folder_.isValid());
-    static QLibrary library(QStringLiteral(HHCTRL_LIBRARY));
-    htmlHelp_ = reinterpret_cast<hhctrl::HtmlHelpFunction>(library.resolve(hhctrl::kEntryName));
-    QVERIFY2(htmlHelp_ != nullptr, qPrintable(library.errorString()));
     QVERIFY(QFile::exists(QString::fromLocal8Bit(chm_)));
   }
 

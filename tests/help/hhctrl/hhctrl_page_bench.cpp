@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How long the page pane blocks to show pages: the 440 KB page with its style sheet, and a
 // small page, each shown several times; then how long the help display takes to open the
-// 2,000-page file on its contents (HtmlHelpA, window built and shown). Prints figures; asserts
-// nothing.
+// 2,000-page file on its contents (the help window program's command, window built and shown).
+// Prints figures; asserts nothing.
 //   hhctrl_page_bench [file.chm page...]
 #include "help/hhctrl/ChmArchive.h"
 #include "help/hhctrl/HelpBrowser.h"
-#include "help/hhctrl/HtmlHelp.h"
+#include "help/hhctrl/HelpWindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLibrary>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -60,16 +59,13 @@ int main(int argc, char** argv) {
         page, runs[runs.size() / 2], runs.size(), runs.front(), runs.back(),
         static_cast<long long>(browser.document()->characterCount()), readMs);
   }
-  QLibrary library(QStringLiteral(HHCTRL_LIBRARY));
-  const auto htmlHelp = reinterpret_cast<hhctrl::HtmlHelpFunction>(library.resolve(hhctrl::kEntryName));
-  if (htmlHelp == nullptr) return 1;
   QElapsedTimer window;
   window.start();
-  htmlHelp(0, LARGE_CHM_PATH, hhctrl::HH_DISPLAY_TOC, 0);
+  hhctrl::RunCommand(LARGE_CHM_PATH, hhctrl::HH_DISPLAY_TOC, 0);
   const double windowMs = static_cast<double>(window.nsecsElapsed()) / 1e6;
   QApplication::processEvents();
   std::printf("%s: help window open on its contents in %.1f ms (%.1f ms with the first paint)\n", LARGE_CHM_PATH,
               windowMs, static_cast<double>(window.nsecsElapsed()) / 1e6);
-  htmlHelp(0, nullptr, hhctrl::HH_CLOSE_ALL, 0);
+  hhctrl::RunCommand(nullptr, hhctrl::HH_CLOSE_ALL, 0);
   return 0;
 }

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// hhctrl-window: the help windows, in a program of their own. Started by the display library
+// (HtmlHelp.cpp) with one end of a socket as its standard input, it serves each command that
+// comes down it and ends when the socket closes, its windows with it.
+#include "help/hhctrl/DisplayCommand.h"
+#include "help/hhctrl/HelpWindows.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  // Windows come and go; the end of the socket ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QSocketNotifier requests(STDIN_FILENO, QSocketNotifier::Read);
+  std::vector<char> buffer(hhctrl::kMaxCommandBytes + 1);
+  QObject::connect(&requests, &QSocketNotifier::activated, [&] {
+    const ssize_t size = ::recv(STDIN_FILENO, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (size < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (size <= 0) {
+      requests.setEnabled(false);
+      QApplication::quit();
+      return;
+    }
+    const auto command = hhctrl::DecodeCommand(std::string_view(buffer.data(), static_cast<std::size_t>(size)));
+    if (!command) return;
+    try {
+      const std::uintptr_t data = command->command == hhctrl::HH_DISPLAY_INDEX
+                                      ? reinterpret_cast<std::uintptr_t>(command->keyword.c_str())
+                                      : static_cast<std::uintptr_t>(command->data);
+      hhctrl::RunCommand(command->file.c_str(), command->command, data);
+    } catch (...) {
+      // A request that fails leaves the windows as they were; the next one is served.
+    }
+  });
+  return QApplication::exec();
+}
