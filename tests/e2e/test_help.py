@@ -12,6 +12,8 @@ DISPLAY_LIBRARY = os.environ["EDUCA_HELP_DISPLAY"]
 # The help window program, which the display library starts from its own folder.
 WINDOW_PROGRAM = os.path.join(os.path.dirname(DISPLAY_LIBRARY), "hhctrl-window")
 HELP_FILE = os.environ["EDUCA_CHM"]
+# A help file of pages no author writes, whose main page nests tables 300 deep.
+HOSTILE_HELP_FILE = os.environ.get("EDUCA_HOSTILE_CHM")
 TITLE = "Exportar datos horarios a EDUCA (Navarra)"
 MAIN_PAGE = "TransVeloraEDUCA: el horario de Plenhora para EDUCA"
 
@@ -74,6 +76,20 @@ class HelpFromTheWindow(Installed):
         time.sleep(0.5)
         self.assertEqual(help_windows(self), shown)
         self.assert_goes_on_and_ends(process, window)
+
+    def test_a_page_no_author_writes_holds_up_neither_the_help_nor_the_program(self):
+        """Tables nested 300 deep froze the program for good. Now the help window shows the page
+        in a simpler form, and the program answers Alt+S meanwhile."""
+        if not HOSTILE_HELP_FILE:
+            self.skipTest("EDUCA_HOSTILE_CHM is not set")
+        shutil.copy(HOSTILE_HELP_FILE, os.path.join(self.folder, "EDUCA.chm"))
+        process, window = self.start_window()
+        run("xdotool", "windowfocus", "--sync", str(window))
+        run("xdotool", "key", "--window", str(window), "F1")
+        shown = wait_for(lambda: help_windows(self), "the help window")
+        self.assertTrue(window_name(shown[0]).startswith("Tablas anidadas 300"), window_name(shown[0]))
+        self.assert_goes_on_and_ends(process, window)
+        wait_for(lambda: not help_windows(self), "the help window to go with the program")
 
     def test_without_the_display_both_requests_do_nothing(self):
         os.remove(os.path.join(self.folder, os.path.basename(DISPLAY_LIBRARY)))

@@ -2,6 +2,7 @@
 #include "help/hhctrl/HelpBrowser.h"
 
 #include "help/hhctrl/ChmArchive.h"
+#include "help/hhctrl/PageLimits.h"
 #include "help/hhctrl/Text.h"
 
 #include <QDesktopServices>
@@ -326,6 +327,7 @@ QString HelpBrowser::LoadPage(const QUrl& url, int depth) const {
   if (!bytes) return MessagePage(damaged);
   QString page = DecodePage(*bytes, codePage_);
   if (LooksBinary(page)) return MessagePage(damaged);
+  page = BoundedPage(page);
   pageNames_ = PageNames(page);
   page = WithPageRules(page, pageNames_);
   // The text view has no frames: a frameset shows its frames' pages one after another.

@@ -3,6 +3,7 @@
 // archive and nothing else, follows the links help files write, and shows each page's text.
 #include "help/hhctrl/HelpBrowser.h"
 #include "help/hhctrl/ChmArchive.h"
+#include "help/hhctrl/PageLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,17 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QImage>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -189,6 +195,87 @@ TEST_F(PagePane, LongPageKeepsItsStyle) {
   EXPECT_EQ(colourOf("Fila 3"), QColor(0, 0, 0xC0));  // td.c3
   EXPECT_NE(colourOf("Fila 4"), QColor(0, 0, 0xC0));
   EXPECT_TRUE(Text().contains(QStringLiteral("Fila 3599")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages no author writes, from a file compiled with them: each shows at once in a simpler form.
+
+class HostilePage : public testing::Test {
+ protected:
+  void SetUp() override {
+    hhctrl::ChmArchive::OpenError error{};
+    archive_ = hhctrl::ChmArchive::Open(HOSTILE_CHM_PATH, error);
+    ASSERT_TRUE(archive_) << HOSTILE_CHM_PATH;
+    browser_.SetArchive(archive_.get(), QStringLiteral("hostil.chm"));
+    browser_.resize(700, 900);
+    browser_.show();
+  }
+
+  QTextDocument* Show(const char* page) {
+    browser_.setSource(hhctrl::HelpBrowser::UrlFor(page));
+    QApplication::processEvents();
+    return browser_.document();
+  }
+
+  // How deep the document's tables nest.
+  static int TableDepth(QTextFrame* frame) {
+    int deepest = 0;
+    for (QTextFrame* child : frame->childFrames()) {
+      deepest = std::max(deepest, TableDepth(child) + (qobject_cast<QTextTable*>(child) ? 1 : 0));
+    }
+    return deepest;
+  }
+
+  static int Images(QTextDocument* document) {
+    int images = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+      for (auto it = block.begin(); !it.atEnd(); ++it) images += it.fragment().charFormat().isImageFormat() ? 1 : 0;
+    }
+    return images;
+  }
+
+  std::unique_ptr<hhctrl::ChmArchive> archive_;
+  hhctrl::HelpBrowser browser_;
+};
+
+TEST_F(HostilePage, TablesPastTheDeepestKeptLoseTheirTagsNotTheirText) {
+  for (const auto& [page, depth] :
+       {std::pair{"/anidada15.htm", 15}, {"/anidada25.htm", 25}, {"/anidada300.htm", 300}}) {
+    SCOPED_TRACE(page);
+    QTextDocument* document = Show(page);
+    EXPECT_EQ(TableDepth(document->rootFrame()), hhctrl::kMaxTableDepth);
+    const QString text = document->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("el fondo")));
+    EXPECT_EQ(text.count(QStringLiteral("nivel")), depth);
+  }
+}
+
+TEST_F(HostilePage, ImagesPastTheLastKeptBecomeTheirAlternativeText) {
+  for (const auto& [page, count] : {std::pair{"/imagenes10000.htm", 10000}, {"/imagenes50000.htm", 50000}}) {
+    SCOPED_TRACE(page);
+    QTextDocument* document = Show(page);
+    EXPECT_EQ(Images(document), hhctrl::kMaxImages);
+    const QString text = document->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("p%1").arg(hhctrl::kMaxImages)));
+    EXPECT_TRUE(text.contains(QStringLiteral("p%1").arg(count - 1)));
+    EXPECT_TRUE(text.contains(QStringLiteral("tras las imagenes")));
+  }
+}
+
+TEST_F(HostilePage, ScriptsAndTheirNoticesAreNoText) {
+  const QString text = Show("/guion.htm")->toPlainText();
+  EXPECT_TRUE(text.contains(QStringLiteral("antes")));
+  EXPECT_TRUE(text.contains(QStringLiteral("despues")));
+  EXPECT_FALSE(text.contains(QStringLiteral("guion"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("JavaScript"))) << text.toStdString();
+}
+
+TEST_F(HostilePage, APageTooLongIsCutWithALineThatSaysSo) {
+  const QString text = Show("/enorme.htm")->toPlainText();
+  EXPECT_TRUE(text.contains(QStringLiteral("parrafo 0 ")));
+  EXPECT_FALSE(text.contains(QStringLiteral("la ultima linea")));
+  EXPECT_TRUE(
+      text.trimmed().endsWith(QStringLiteral("La página sigue, pero es demasiado larga para mostrarla entera.")));
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A page as the page pane can lay it out in a moment. The text view lays out each level of
+// nested tables again for the level around it (twice the time per level: 15 levels take a
+// third of a second, 25 several minutes), looks every image up again for each new one (10,000
+// images take seconds), and takes a quarter of a second a megabyte of text. Help authors stay
+// far inside these bounds; a page that does not is shown in a simpler form:
+//   - tables nested deeper than kMaxTableDepth lose their table tags, not their text: cells
+//     become blanks and rows line breaks inside the deepest table kept;
+//   - images after the first kMaxImages become their alternative text;
+//   - past kMaxPageCharacters the page is cut between two tags, with a line that says so.
+// Script bodies and the notices of <noscript> are no page text, and go too.
+#pragma once
+
+#include <QString>
+
+namespace hhctrl {
+
+inline constexpr int kMaxTableDepth = 8;
+inline constexpr int kMaxImages = 300;
+inline constexpr qsizetype kMaxPageCharacters = 2'000'000;
+
+QString BoundedPage(const QString& page);
+
+}  // namespace hhctrl
