@@ -226,6 +226,26 @@ QString WithPageRules(const QString& page, const QSet<QString>& names) {
   return result;
 }
 
+// A style sheet's url() addresses made absolute against the sheet's own address: the text view
+// would take them relative to the page, and a sheet in another folder than its pages (as
+// "estilos/ayuda.css" naming "fondo.gif" beside it) would lose its images.
+QString WithUrlsFrom(const QString& css, const QUrl& sheet) {
+  static const QRegularExpression url(QStringLiteral("url\\(\\s*(['\"]?)([^'\")]*)\\1\\s*\\)"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  QString result;
+  qsizetype at = 0;
+  for (auto match = url.globalMatch(css); match.hasNext();) {
+    const QRegularExpressionMatch m = match.next();
+    const QUrl address(m.captured(2).trimmed());
+    if (!address.isRelative() || m.captured(2).trimmed().isEmpty()) continue;
+    result += QStringView(css).mid(at, m.capturedStart() - at);
+    result += QStringLiteral("url(\"%1\")").arg(sheet.resolved(address).toString());
+    at = m.capturedEnd();
+  }
+  result += QStringView(css).mid(at);
+  return result;
+}
+
 }  // namespace
 
 HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent) {
@@ -285,7 +305,13 @@ void HelpBrowser::ShowMessage(const QString& text) {
 }
 
 bool HelpBrowser::OpenWebAddress(const QString& address) {
-  const QUrl url(address.trimmed(), QUrl::TolerantMode);
+  QString text = address.trimmed();
+  // Browsers read "\" as "/" in web addresses, and help files write them so
+  // ("http://www.sqlite.org\version3.html").
+  static const QRegularExpression webScheme(QStringLiteral("^(?:https?|ftp):"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  if (text.contains(webScheme)) text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const QUrl url(text, QUrl::TolerantMode);
   if (!url.isValid() || !IsWebAddress(url.scheme().toLower())) return false;
   // The desktop's browser fetches it; the display never does.
   QDesktopServices::openUrl(url);
@@ -301,7 +327,11 @@ QUrl HelpBrowser::InArchive(const QUrl& link) const {
     if (hash >= 0) url.setFragment(page->mid(hash + 1));
     return url;
   }
-  const QUrl target = link.isRelative() ? source().resolved(link) : link;
+  // What a page names is taken relative to that page: the one being loaded while its style
+  // sheets and images are asked for (the pane's source is still the page before), else the one
+  // shown.
+  const QUrl base = loadingPage_.isEmpty() ? source() : loadingPage_;
+  const QUrl target = link.isRelative() ? base.resolved(link) : link;
   return target.scheme() == QLatin1String(kScheme) ? target : QUrl();
 }
 
@@ -352,7 +382,10 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
     }
     const QUrl inside = InArchive(name);
     if (inside.isEmpty()) return Nothing(type);  // nothing from the disk or the network
-    if (type == QTextDocument::HtmlResource) return LoadPage(inside, 0);
+    if (type == QTextDocument::HtmlResource) {
+      loadingPage_ = inside;
+      return LoadPage(inside, 0);
+    }
     if (archive_ == nullptr) return Nothing(type);
     const auto resolved = archive_->Paths().Resolve(ArchivePathOf(inside));
     if (!resolved) return Nothing(type);
@@ -363,7 +396,9 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
       QImage image = QImage::fromData(content);
       return image.isNull() ? Nothing(type) : QVariant(image);
     }
-    if (type == QTextDocument::StyleSheetResource) return RulesForPage(FromUtf8(BytesToUtf8(*bytes)), pageNames_);
+    if (type == QTextDocument::StyleSheetResource) {
+      return WithUrlsFrom(RulesForPage(FromUtf8(BytesToUtf8(*bytes)), pageNames_), inside);
+    }
     return content;
   } catch (...) {
     return Nothing(type);

@@ -56,6 +56,8 @@ class HelpBrowser : public QTextBrowser {
   unsigned codePage_ = 1252;
   // The class names and ids of the page last loaded, which its style sheets are cut to.
   mutable QSet<QString> pageNames_;
+  // The page last loaded, which what it names is taken relative to until the pane shows it.
+  QUrl loadingPage_;
   QString displayPath_;
   QStringList messages_;  // "message:/N" shows messages_[N]
 };

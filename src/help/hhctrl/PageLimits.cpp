@@ -161,6 +161,11 @@ QString BoundedPage(const QString& page) {
       continue;
     }
     out += tag;
+    // The text view takes a <link> for an element that holds what follows: in a page's body it
+    // swallowed the rest of the page. It holds nothing.
+    if (name.name == QLatin1String("link") && !name.closing && !tag.endsWith(QLatin1String("/>"))) {
+      out += QStringLiteral("</link>");
+    }
   }
   return out;
 }

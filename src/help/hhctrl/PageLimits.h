@@ -8,7 +8,8 @@
 //     become blanks and rows line breaks inside the deepest table kept;
 //   - images after the first kMaxImages become their alternative text;
 //   - past kMaxPageCharacters the page is cut between two tags, with a line that says so.
-// Script bodies and the notices of <noscript> are no page text, and go too.
+// Script bodies and the notices of <noscript> are no page text, and go too; and a <link>, which
+// the text view takes for an element that holds the rest of the page, is closed at once.
 #pragma once
 
 #include <QString>

@@ -112,6 +112,14 @@ TEST_F(PagePane, ImagesComeFromTheArchiveOnly) {
   QDir::setCurrent(before);
 }
 
+// The style sheet lies in a folder of its own and names its image beside it, and the page links
+// it from its body: the heading shows, on its blue bar, not white on white.
+TEST_F(PagePane, AStyleSheetsImagesLieBesideTheStyleSheet) {
+  Show("/tema.htm");
+  EXPECT_TRUE(Text().contains(QStringLiteral("Encabezado sobre la barra")));
+  EXPECT_GT(Pixels(qRgb(0, 0, 200)), 200);
+}
+
 TEST_F(PagePane, LinksInsideTheArchive) {
   const QString disk = QUrl::fromLocalFile(QStringLiteral(DISK_DIR "/secreto.png")).toString();
   const struct {

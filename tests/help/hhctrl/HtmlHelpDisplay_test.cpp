@@ -666,9 +666,11 @@ class HtmlHelpDisplayTest : public QObject {
     }
     // Web addresses go to the desktop's browser; the page stays.
     tree->setCurrentItem(item(QStringLiteral("Web")));
+    tree->setCurrentItem(item(QStringLiteral("Web con barra invertida")));
     tree->setCurrentItem(item(QStringLiteral("Correo")));
     QVERIFY(Page(handle)->toPlainText().contains(QStringLiteral("Menú del marco")));
     QCOMPARE(openedUrls_, (QList<QUrl>{QUrl(QStringLiteral("http://ejemplo.invalid/contenido")),
+                                       QUrl(QStringLiteral("http://ejemplo.invalid/version3.html")),
                                        QUrl(QStringLiteral("mailto:ayuda@ejemplo.invalid"))}));
     for (const char* scheme : {"http", "mailto"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     // A topic asked for with escapes.

@@ -126,11 +126,19 @@ def varias(folder, disk):
                 "*.x%d, td.y%d span, #id%d { font-weight: bold; }" % (n, n, n)]
     css += ["td.c%d { padding: 2px; }" % n for n in range(7)]
     write(folder, "estilo.css", "\n".join(css) + "\n")
+    # A style sheet in a folder of its own that names an image beside it: a heading's blue bar.
+    write(folder, "estilos/tema.css", "h1.barra { background-image: url(fondo.png); color: white; }\n")
+    write(folder, "estilos/fondo.png", png(0, 0, 200, 8))
+    write(folder, "tema.htm", page("Tema", '<link rel="stylesheet" type="text/css" href="estilos/tema.css">'
+                                           '<h1 class="barra">Encabezado sobre la barra</h1>'))
     files = ["inicio.htm", "destino.htm", "otra pagina.htm", "unicode.htm", "utf8bom.htm", "marco.htm",
-             "menu.htm", "binario.htm", "largo.htm", "estilo.css", "imagenes/dentro.png"]
+             "menu.htm", "binario.htm", "largo.htm", "estilo.css", "imagenes/dentro.png", "tema.htm",
+             "estilos/tema.css", "estilos/fondo.png"]
     write(folder, "varias.hhc", sitemap([
         (0, "Inicio", "inicio.htm"),
         (0, "Web", "http://ejemplo.invalid/contenido"),
+        # Written with "\\" as some help files write their web addresses (48 in one of them).
+        (0, "Web con barra invertida", "http://ejemplo.invalid\\version3.html"),
         (0, "Correo", "mailto:ayuda@ejemplo.invalid"),
         (0, "Destino por ms-its", "ms-its:varias.chm::/destino.htm"),
         (0, "Otra escapada", "otra%20pagina.htm"),
