@@ -48,6 +48,15 @@ std::vector<pid_t> WindowPrograms(const std::string& mark) {
   return found;
 }
 
+// Whether a process has ended: gone, or a zombie (whose sockets are closed) until reaped.
+bool Ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t paren = line.rfind(')');
+  return paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z' || line[paren + 2] == 'X';
+}
+
 template <typename Predicate>
 bool WaitFor(Predicate predicate) {
   for (int i = 0; i < 300; ++i) {
@@ -93,7 +102,7 @@ TEST_F(HtmlHelpLibrary, TheCallerOutlivesAWindowProgramThatEndedAndGetsANewOne) 
   ASSERT_TRUE(WaitFor([&] { return WindowPrograms(mark_).size() == 1; }));
   const pid_t first = WindowPrograms(mark_).front();
   ::kill(first, SIGKILL);  // as the desktop's "force quit" would
-  ASSERT_TRUE(WaitFor([&] { return WindowPrograms(mark_).empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return Ended(first); }));
   EXPECT_EQ(Contents(), 0u);  // the write to the closed socket neither kills nor fails the caller
   EXPECT_TRUE(WaitFor([&] {
     const auto programs = WindowPrograms(mark_);
