@@ -8,7 +8,6 @@
 #include "platform/FileReplacement.h"
 #include "platform/PrivateProfileLock.h"
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 

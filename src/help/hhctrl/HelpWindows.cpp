@@ -88,11 +88,7 @@ WindowHandle RunCommand(const char* file, unsigned command, std::uintptr_t data)
     DeleteAllWindows();
     return 0;
   }
-  if (command != hhctrl::HH_DISPLAY_TOPIC && command != hhctrl::HH_DISPLAY_TOC && command != hhctrl::HH_DISPLAY_INDEX &&
-      command != hhctrl::HH_HELP_CONTEXT) {
-    return 0;
-  }
-  if (file == nullptr || *file == '\0') return 0;
+  if (!hhctrl::IsShowCommand(command) || file == nullptr || *file == '\0') return 0;
   const std::string argument(file);
 
   // "F::/topic" names a page inside F; only HH_DISPLAY_TOPIC goes to it, the others take F.

@@ -111,11 +111,7 @@ extern "C" __attribute__((visibility("default"))) hhctrl::WindowHandle HtmlHelpA
       hhctrl::Link().Close();
       return 0;
     }
-    if (command != hhctrl::HH_DISPLAY_TOPIC && command != hhctrl::HH_DISPLAY_TOC &&
-        command != hhctrl::HH_DISPLAY_INDEX && command != hhctrl::HH_HELP_CONTEXT) {
-      return 0;
-    }
-    if (file == nullptr || *file == '\0') return 0;
+    if (!hhctrl::IsShowCommand(command) || file == nullptr || *file == '\0') return 0;
     hhctrl::DisplayCommand request;
     request.command = command;
     request.file = file;

@@ -14,6 +14,12 @@ inline constexpr unsigned HH_DISPLAY_INDEX = 2;  // file F; data: address of the
 inline constexpr unsigned HH_HELP_CONTEXT = 15;  // file F; data: the context number
 inline constexpr unsigned HH_CLOSE_ALL = 18;     // no window, no file; data 0
 
+// Whether a command shows a help window (the four above HH_CLOSE_ALL); others are ignored.
+inline constexpr bool IsShowCommand(unsigned command) {
+  return command == HH_DISPLAY_TOPIC || command == HH_DISPLAY_TOC || command == HH_DISPLAY_INDEX ||
+         command == HH_HELP_CONTEXT;
+}
+
 // A window handle: the native id of a window, 0 for none.
 using WindowHandle = std::uintptr_t;
 
