@@ -144,6 +144,20 @@ class Installed(unittest.TestCase):
         dialog = wait_for(lambda: self.windows("Guardar Archivo XML"), "the save dialog")[0]
         run("xdotool", "windowfocus", "--sync", str(dialog))
 
+    def save_as(self, path):
+        """Types `path` into the save dialog and accepts it. Where the name matches a file, the
+        dialog's completer may pop up under the typing and take the first Return for itself."""
+        self.focus_save_dialog()
+        run("xdotool", "type", "--delay", "2", path)
+        for _ in range(3):
+            run("xdotool", "key", "Return")
+            try:
+                wait_for(lambda: not self.windows("Guardar Archivo XML"), "the save dialog to close", 2.0)
+                return
+            except AssertionError:
+                pass
+        self.fail("the save dialog took no file name")
+
     def cancel_save_dialog(self):
         """Cancels the save dialog; the run then asks for a file name."""
         self.focus_save_dialog()
@@ -205,9 +219,7 @@ class HostedMode(Installed):
     def test_automatic_run_writes_the_document_and_reports_1(self):
         host = Host(self, "IMPORTAR", env=self.install_school())
         output = os.path.join(self.folder, "horario")
-        self.focus_save_dialog()
-        run("xdotool", "type", "--delay", "2", output)
-        run("xdotool", "key", "Return")
+        self.save_as(output)
         self.assertIn("Proceso finalizado", read_message_box(self))
         self.assertEqual(host.exit_code(), 0)
         self.assertEqual(self.ini_bytes(), b"[Transformadores]\r\nTransformado=1\r\n")
@@ -219,9 +231,7 @@ class HostedMode(Installed):
         table = os.path.join(self.folder, "Asig.DBF")
         with open(table, "rb") as f:
             before = f.read()
-        self.focus_save_dialog()
-        run("xdotool", "type", "--delay", "2", table)
-        run("xdotool", "key", "Return")
+        self.save_as(table)
         self.assertIn("No se puede escribir el documento en %s: es la tabla %s, que la exportación lee. "
                       "Elija otro archivo." % (table, table), read_message_box(self))
         with open(table, "rb") as f:
