@@ -27,36 +27,50 @@ struct NamedEntity {
   char16_t codePoint;
 };
 
-// The names HTML 4 gives to Latin-1 and to the punctuation help pages use; sorted by name
-// (byte order) for the binary search.
+// The names HTML gives to Latin-1, to the letters of Windows-1250 and to the punctuation help
+// pages use; sorted by name (byte order) for the binary search.
 constexpr NamedEntity kEntities[] = {
-    {"AElig", 0xC6},   {"Aacute", 0xC1},   {"Acirc", 0xC2},   {"Agrave", 0xC0},   {"Aring", 0xC5},
-    {"Atilde", 0xC3},  {"Auml", 0xC4},     {"Ccedil", 0xC7},  {"Dagger", 0x2021}, {"ETH", 0xD0},
-    {"Eacute", 0xC9},  {"Ecirc", 0xCA},    {"Egrave", 0xC8},  {"Euml", 0xCB},     {"Iacute", 0xCD},
-    {"Icirc", 0xCE},   {"Igrave", 0xCC},   {"Iuml", 0xCF},    {"Ntilde", 0xD1},   {"OElig", 0x152},
-    {"Oacute", 0xD3},  {"Ocirc", 0xD4},    {"Ograve", 0xD2},  {"Oslash", 0xD8},   {"Otilde", 0xD5},
-    {"Ouml", 0xD6},    {"Scaron", 0x160},  {"THORN", 0xDE},   {"Uacute", 0xDA},   {"Ucirc", 0xDB},
-    {"Ugrave", 0xD9},  {"Uuml", 0xDC},     {"Yacute", 0xDD},  {"Yuml", 0x178},    {"aacute", 0xE1},
-    {"acirc", 0xE2},   {"acute", 0xB4},    {"aelig", 0xE6},   {"agrave", 0xE0},   {"amp", 0x26},
-    {"apos", 0x27},    {"aring", 0xE5},    {"atilde", 0xE3},  {"auml", 0xE4},     {"bdquo", 0x201E},
-    {"brvbar", 0xA6},  {"bull", 0x2022},   {"ccedil", 0xE7},  {"cedil", 0xB8},    {"cent", 0xA2},
-    {"circ", 0x2C6},   {"copy", 0xA9},     {"curren", 0xA4},  {"dagger", 0x2020}, {"deg", 0xB0},
-    {"divide", 0xF7},  {"eacute", 0xE9},   {"ecirc", 0xEA},   {"egrave", 0xE8},   {"emsp", 0x2003},
-    {"ensp", 0x2002},  {"eth", 0xF0},      {"euml", 0xEB},    {"euro", 0x20AC},   {"fnof", 0x192},
-    {"frac12", 0xBD},  {"frac14", 0xBC},   {"frac34", 0xBE},  {"gt", 0x3E},       {"hellip", 0x2026},
-    {"iacute", 0xED},  {"icirc", 0xEE},    {"iexcl", 0xA1},   {"igrave", 0xEC},   {"iquest", 0xBF},
-    {"iuml", 0xEF},    {"laquo", 0xAB},    {"ldquo", 0x201C}, {"lsaquo", 0x2039}, {"lsquo", 0x2018},
-    {"lt", 0x3C},      {"macr", 0xAF},     {"mdash", 0x2014}, {"micro", 0xB5},    {"middot", 0xB7},
-    {"nbsp", 0xA0},    {"ndash", 0x2013},  {"not", 0xAC},     {"ntilde", 0xF1},   {"oacute", 0xF3},
-    {"ocirc", 0xF4},   {"oelig", 0x153},   {"ograve", 0xF2},  {"ordf", 0xAA},     {"ordm", 0xBA},
-    {"oslash", 0xF8},  {"otilde", 0xF5},   {"ouml", 0xF6},    {"para", 0xB6},     {"permil", 0x2030},
-    {"plusmn", 0xB1},  {"pound", 0xA3},    {"quot", 0x22},    {"raquo", 0xBB},    {"rdquo", 0x201D},
-    {"reg", 0xAE},     {"rsaquo", 0x203A}, {"rsquo", 0x2019}, {"sbquo", 0x201A},  {"scaron", 0x161},
-    {"sect", 0xA7},    {"shy", 0xAD},      {"sup1", 0xB9},    {"sup2", 0xB2},     {"sup3", 0xB3},
-    {"szlig", 0xDF},   {"thinsp", 0x2009}, {"thorn", 0xFE},   {"tilde", 0x2DC},   {"times", 0xD7},
-    {"trade", 0x2122}, {"uacute", 0xFA},   {"ucirc", 0xFB},   {"ugrave", 0xF9},   {"uml", 0xA8},
-    {"uuml", 0xFC},    {"yacute", 0xFD},   {"yen", 0xA5},     {"yuml", 0xFF},
+    {"AElig", 0xC6},    {"Aacute", 0xC1},   {"Abreve", 0x102},  {"Acirc", 0xC2},   {"Agrave", 0xC0},
+    {"Aogon", 0x104},   {"Aring", 0xC5},    {"Atilde", 0xC3},   {"Auml", 0xC4},    {"Cacute", 0x106},
+    {"Ccaron", 0x10C},  {"Ccedil", 0xC7},   {"Dagger", 0x2021}, {"Dcaron", 0x10E}, {"Dstrok", 0x110},
+    {"ETH", 0xD0},      {"Eacute", 0xC9},   {"Ecaron", 0x11A},  {"Ecirc", 0xCA},   {"Egrave", 0xC8},
+    {"Eogon", 0x118},   {"Euml", 0xCB},     {"Iacute", 0xCD},   {"Icirc", 0xCE},   {"Igrave", 0xCC},
+    {"Iuml", 0xCF},     {"Lacute", 0x139},  {"Lcaron", 0x13D},  {"Lstrok", 0x141}, {"Nacute", 0x143},
+    {"Ncaron", 0x147},  {"Ntilde", 0xD1},   {"OElig", 0x152},   {"Oacute", 0xD3},  {"Ocirc", 0xD4},
+    {"Odblac", 0x150},  {"Ograve", 0xD2},   {"Oslash", 0xD8},   {"Otilde", 0xD5},  {"Ouml", 0xD6},
+    {"Racute", 0x154},  {"Rcaron", 0x158},  {"Sacute", 0x15A},  {"Scaron", 0x160}, {"Scedil", 0x15E},
+    {"THORN", 0xDE},    {"Tcaron", 0x164},  {"Tcedil", 0x162},  {"Uacute", 0xDA},  {"Ucirc", 0xDB},
+    {"Udblac", 0x170},  {"Ugrave", 0xD9},   {"Uring", 0x16E},   {"Uuml", 0xDC},    {"Yacute", 0xDD},
+    {"Yuml", 0x178},    {"Zacute", 0x179},  {"Zcaron", 0x17D},  {"Zdot", 0x17B},   {"aacute", 0xE1},
+    {"abreve", 0x103},  {"acirc", 0xE2},    {"acute", 0xB4},    {"aelig", 0xE6},   {"agrave", 0xE0},
+    {"amp", 0x26},      {"aogon", 0x105},   {"apos", 0x27},     {"aring", 0xE5},   {"atilde", 0xE3},
+    {"auml", 0xE4},     {"bdquo", 0x201E},  {"breve", 0x2D8},   {"brvbar", 0xA6},  {"bull", 0x2022},
+    {"cacute", 0x107},  {"caron", 0x2C7},   {"ccaron", 0x10D},  {"ccedil", 0xE7},  {"cedil", 0xB8},
+    {"cent", 0xA2},     {"circ", 0x2C6},    {"copy", 0xA9},     {"curren", 0xA4},  {"dagger", 0x2020},
+    {"dblac", 0x2DD},   {"dcaron", 0x10F},  {"deg", 0xB0},      {"divide", 0xF7},  {"dot", 0x2D9},
+    {"dstrok", 0x111},  {"eacute", 0xE9},   {"ecaron", 0x11B},  {"ecirc", 0xEA},   {"egrave", 0xE8},
+    {"emsp", 0x2003},   {"ensp", 0x2002},   {"eogon", 0x119},   {"eth", 0xF0},     {"euml", 0xEB},
+    {"euro", 0x20AC},   {"fnof", 0x192},    {"frac12", 0xBD},   {"frac14", 0xBC},  {"frac34", 0xBE},
+    {"gt", 0x3E},       {"hellip", 0x2026}, {"iacute", 0xED},   {"icirc", 0xEE},   {"iexcl", 0xA1},
+    {"igrave", 0xEC},   {"iquest", 0xBF},   {"iuml", 0xEF},     {"lacute", 0x13A}, {"laquo", 0xAB},
+    {"lcaron", 0x13E},  {"ldquo", 0x201C},  {"lsaquo", 0x2039}, {"lsquo", 0x2018}, {"lstrok", 0x142},
+    {"lt", 0x3C},       {"macr", 0xAF},     {"mdash", 0x2014},  {"micro", 0xB5},   {"middot", 0xB7},
+    {"nacute", 0x144},  {"nbsp", 0xA0},     {"ncaron", 0x148},  {"ndash", 0x2013}, {"not", 0xAC},
+    {"ntilde", 0xF1},   {"oacute", 0xF3},   {"ocirc", 0xF4},    {"odblac", 0x151}, {"ogon", 0x2DB},
+    {"ograve", 0xF2},   {"ordf", 0xAA},     {"ordm", 0xBA},     {"oslash", 0xF8},  {"otilde", 0xF5},
+    {"ouml", 0xF6},     {"para", 0xB6},     {"permil", 0x2030}, {"plusmn", 0xB1},  {"pound", 0xA3},
+    {"quot", 0x22},     {"racute", 0x155},  {"raquo", 0xBB},    {"rcaron", 0x159}, {"rdquo", 0x201D},
+    {"reg", 0xAE},      {"rsaquo", 0x203A}, {"rsquo", 0x2019},  {"sacute", 0x15B}, {"sbquo", 0x201A},
+    {"scaron", 0x161},  {"scedil", 0x15F},  {"sect", 0xA7},     {"shy", 0xAD},     {"sup1", 0xB9},
+    {"sup2", 0xB2},     {"sup3", 0xB3},     {"szlig", 0xDF},    {"tcaron", 0x165}, {"tcedil", 0x163},
+    {"thinsp", 0x2009}, {"thorn", 0xFE},    {"tilde", 0x2DC},   {"times", 0xD7},   {"trade", 0x2122},
+    {"uacute", 0xFA},   {"ucirc", 0xFB},    {"udblac", 0x171},  {"ugrave", 0xF9},  {"uml", 0xA8},
+    {"uring", 0x16F},   {"uuml", 0xFC},     {"yacute", 0xFD},   {"yen", 0xA5},     {"yuml", 0xFF},
+    {"zacute", 0x17A},  {"zcaron", 0x17E},  {"zdot", 0x17C},
 };
+
+static_assert(std::is_sorted(std::begin(kEntities), std::end(kEntities),
+                             [](const NamedEntity& a, const NamedEntity& b) { return a.name < b.name; }));
 
 // The length of the well-formed UTF-8 sequence at the start of the bytes, 0 when there is none.
 std::size_t Utf8SequenceLength(std::string_view bytes) {
@@ -435,6 +449,46 @@ std::string TextToUtf8(std::string_view bytes, unsigned codePage) {
   return CodePageToUtf8(bytes, codePage);
 }
 
+namespace {
+
+// The byte of Windows-1250 above 0x7F that stands for the character, 0 when none does.
+unsigned char Cp1250Byte(char32_t codePoint) {
+  // Windows-1250's bytes 0x80-0xFF whose characters lie past Latin-1.
+  static constexpr std::pair<char16_t, unsigned char> kPastLatin1[] = {
+      {0x0102, 0xC3}, {0x0103, 0xE3}, {0x0104, 0xA5}, {0x0105, 0xB9}, {0x0106, 0xC6}, {0x0107, 0xE6}, {0x010C, 0xC8},
+      {0x010D, 0xE8}, {0x010E, 0xCF}, {0x010F, 0xEF}, {0x0110, 0xD0}, {0x0111, 0xF0}, {0x0118, 0xCA}, {0x0119, 0xEA},
+      {0x011A, 0xCC}, {0x011B, 0xEC}, {0x0139, 0xC5}, {0x013A, 0xE5}, {0x013D, 0xBC}, {0x013E, 0xBE}, {0x0141, 0xA3},
+      {0x0142, 0xB3}, {0x0143, 0xD1}, {0x0144, 0xF1}, {0x0147, 0xD2}, {0x0148, 0xF2}, {0x0150, 0xD5}, {0x0151, 0xF5},
+      {0x0154, 0xC0}, {0x0155, 0xE0}, {0x0158, 0xD8}, {0x0159, 0xF8}, {0x015A, 0x8C}, {0x015B, 0x9C}, {0x015E, 0xAA},
+      {0x015F, 0xBA}, {0x0160, 0x8A}, {0x0161, 0x9A}, {0x0162, 0xDE}, {0x0163, 0xFE}, {0x0164, 0x8D}, {0x0165, 0x9D},
+      {0x016E, 0xD9}, {0x016F, 0xF9}, {0x0170, 0xDB}, {0x0171, 0xFB}, {0x0179, 0x8F}, {0x017A, 0x9F}, {0x017B, 0xAF},
+      {0x017C, 0xBF}, {0x017D, 0x8E}, {0x017E, 0x9E}, {0x02C7, 0xA1}, {0x02D8, 0xA2}, {0x02D9, 0xFF}, {0x02DB, 0xB2},
+      {0x02DD, 0xBD}, {0x2013, 0x96}, {0x2014, 0x97}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201A, 0x82}, {0x201C, 0x93},
+      {0x201D, 0x94}, {0x201E, 0x84}, {0x2020, 0x86}, {0x2021, 0x87}, {0x2022, 0x95}, {0x2026, 0x85}, {0x2030, 0x89},
+      {0x2039, 0x8B}, {0x203A, 0x9B}, {0x20AC, 0x80}, {0x2122, 0x99},
+  };
+  const auto* found = std::lower_bound(std::begin(kPastLatin1), std::end(kPastLatin1), codePoint,
+                                       [](const auto& entry, char32_t wanted) { return entry.first < wanted; });
+  return found != std::end(kPastLatin1) && found->first == codePoint ? found->second : 0;
+}
+
+bool IsSingleByteCodePage(unsigned codePage) { return codePage == 874 || (codePage >= 1250 && codePage <= 1258); }
+
+// Whether one of the code page's bytes 0x80-0xFF is the character; `highHalf` keeps those bytes
+// read, for the next question.
+bool HighHalfHas(std::optional<std::string>& highHalf, unsigned codePage, char32_t codePoint) {
+  if (!highHalf) {
+    std::string bytes;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) bytes.push_back(static_cast<char>(byte));
+    highHalf = CodePageToUtf8(bytes, codePage);
+  }
+  std::string character;
+  AppendUtf8(character, codePoint);
+  return highHalf->find(character) != std::string::npos;
+}
+
+}  // namespace
+
 std::string DecodeCodePageText(std::string_view text, unsigned codePage) {
   std::string out;
   std::string pending;  // bytes of the code page not yet converted
@@ -443,6 +497,7 @@ std::string DecodeCodePageText(std::string_view text, unsigned codePage) {
     out += CodePageToUtf8(pending, codePage);
     pending.clear();
   };
+  std::optional<std::string> ownHighHalf;  // the file's bytes 0x80-0xFF, as UTF-8, read once
   ScanReferences(
       text, [&pending](std::string_view literal) { pending.append(literal); },
       [&](std::string_view name) {
@@ -450,6 +505,10 @@ std::string DecodeCodePageText(std::string_view text, unsigned codePage) {
         if (number == 0) return false;
         if (number >= 0x80 && number <= 0xFF) {
           pending.push_back(static_cast<char>(number));
+        } else if (const unsigned char byte = name[0] == '#' ? 0 : Cp1250Byte(static_cast<char32_t>(number));
+                   byte != 0 && IsSingleByteCodePage(codePage) && codePage != 1250 && codePage != 1252 &&
+                   !HighHalfHas(ownHighHalf, codePage, static_cast<char32_t>(number))) {
+          pending.push_back(static_cast<char>(byte));
         } else {
           flush();
           AppendUtf8(out, ReferencedCodePoint(name));

@@ -46,7 +46,10 @@ std::string TextToUtf8(std::string_view bytes, unsigned codePage);
 // compiler's editors write a byte of the code page as the reference Latin-1 gives that byte
 // ("&sup3;" for 0xB3, the Polish l with stroke in 1250): a reference to U+0080-U+00FF stands
 // for that byte of the code page, and the bytes around it read together with it (a double-byte
-// character may come as two references). Other references mean their Unicode character.
+// character may come as two references). Other editors name a byte by the letter Windows-1250
+// gives it ("&Dstrok;" for 0xD0, the Russian Р in 1251): in a file of another one-byte code page
+// that lacks the letter, such a name stands for that byte too. Other references mean their
+// Unicode character.
 std::string DecodeCodePageText(std::string_view text, unsigned codePage);
 
 // A link as a page's HTML parser hands it over, UTF-8, read again by the rule above: when

@@ -607,6 +607,20 @@ class HtmlHelpDisplayTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(Window(handle)->windowTitle().startsWith(QStringLiteral("Źródła - ")), 1000);
   }
 
+  // Its contents entry names "Раздел работы" and its page "Раздел.htm" by references such as
+  // &Dstrok; for the byte of Р.
+  void aRussianFileWhoseContentsNameItsLettersByOtherNames() {
+    const QByteArray russian(RUSSIAN_CHM_PATH);
+    const auto handle = Call(russian, hhctrl::HH_DISPLAY_TOC);
+    QTRY_VERIFY(Window(handle)->isVisible());
+    QTreeWidget* tree = Tree(handle);
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("Раздел работы"));
+    tree->setCurrentItem(tree->topLevelItem(1));
+    QTRY_COMPARE(Page(handle)->documentTitle(), QStringLiteral("Раздел работы"));
+    QVERIFY(Page(handle)->toPlainText().contains(QStringLiteral("Порядок работы с данными.")));
+  }
+
   // A directory chunk that names itself as the next one: chmlib's own listing would go round
   // for ever; the window says the file is damaged, and goes on answering.
   void aLoopingFileIsDamaged() {

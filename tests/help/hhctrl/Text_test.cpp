@@ -192,6 +192,12 @@ TEST(DecodeCodePageText, LatinOneReferencesStandForBytesOfTheCodePage) {
        "ciek&sup1;",
        u8"Zarządzanie Ścieką"},
       {"Russian by references", 1251, "&Iuml;&eth;&egrave;&acirc;&aring;&ograve;", u8"Привет"},
+      // Other editors name a byte by the letter Windows-1250 gives it, where Latin-1 has none.
+      {"Russian by the names of Windows-1250", 1251, "&Dstrok;&racute;&ccedil;&auml;&lacute;&euml; &Scaron;",
+       u8"Раздел Љ"},
+      {"a letter the code page has, or a number, means itself", 1251, "&euro; &ndash; &#272;", u8"€ – Đ"},
+      {"in Windows-1252 such names mean their letters", 1252, "&Dstrok;&lstrok;", u8"Đł"},
+      {"in Windows-1250 too", 1250, "&Dstrok;&lstrok;", u8"Đł"},
       {"a double-byte character as two references", 936, "&deg;&iuml;\xD6&uacute;", u8"帮助"},
       {"hex numeric reference", 1250, "&#xB3;", u8"ł"},
       {"references above U+00FF keep their meaning", 1250, "&#322; &hellip; &euro;", u8"ł … €"},
