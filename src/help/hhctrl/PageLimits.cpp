@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "help/hhctrl/PageLimits.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <vector>
 
 namespace hhctrl {
@@ -81,6 +84,31 @@ bool IsTablePart(const QString& name) {
          name == QLatin1String("caption") || name == QLatin1String("col") || name == QLatin1String("colgroup");
 }
 
+bool IsHeading(const QString& name) {
+  return name.size() == 2 && name[0] == QLatin1Char('h') && name[1] >= QLatin1Char('1') && name[1] <= QLatin1Char('6');
+}
+
+// Tags that start or end a block of their own (or hold no text of the page), as opposed to text
+// level ones such as <b>, <a>, <img> and <br>.
+bool IsBlockLevel(const QString& name) {
+  static const QStringList kNames = {
+      QStringLiteral("address"), QStringLiteral("blockquote"), QStringLiteral("body"),  QStringLiteral("caption"),
+      QStringLiteral("center"),  QStringLiteral("dd"),         QStringLiteral("dir"),   QStringLiteral("div"),
+      QStringLiteral("dl"),      QStringLiteral("dt"),         QStringLiteral("form"),  QStringLiteral("frameset"),
+      QStringLiteral("head"),    QStringLiteral("hr"),         QStringLiteral("html"),  QStringLiteral("li"),
+      QStringLiteral("link"),    QStringLiteral("menu"),       QStringLiteral("meta"),  QStringLiteral("noframes"),
+      QStringLiteral("ol"),      QStringLiteral("p"),          QStringLiteral("pre"),   QStringLiteral("style"),
+      QStringLiteral("table"),   QStringLiteral("tbody"),      QStringLiteral("td"),    QStringLiteral("tfoot"),
+      QStringLiteral("th"),      QStringLiteral("thead"),      QStringLiteral("title"), QStringLiteral("tr"),
+      QStringLiteral("ul"),
+  };
+  return IsHeading(name) || kNames.contains(name);
+}
+
+bool IsBlank(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
 }  // namespace
 
 QString BoundedPage(const QString& page) {
@@ -89,6 +117,21 @@ QString BoundedPage(const QString& page) {
   std::vector<bool> tables;  // the tables open, innermost last: whether each keeps its tags
   int kept = 0;              // of those, the ones kept
   int images = 0;
+  QString heading;             // the heading open, "" when none
+  bool afterDiv = false;       // a </div> came last, text aside
+  bool anonymousOpen = false;  // a <div> of ours holds the text that followed it
+  // The text view lays text that follows a </div> out in that division's block, on its
+  // background and after its last word; browsers give it a block of its own, as this does.
+  const auto textFollows = [&] {
+    if (!afterDiv) return;
+    out += QStringLiteral("<div>");
+    afterDiv = false;
+    anonymousOpen = true;
+  };
+  const auto blockFollows = [&] {
+    if (anonymousOpen) out += QStringLiteral("</div>");
+    afterDiv = anonymousOpen = false;
+  };
   qsizetype at = 0;
   const qsizetype size = page.size();
   while (at < size) {
@@ -97,11 +140,10 @@ QString BoundedPage(const QString& page) {
       break;
     }
     const qsizetype open = page.indexOf(QLatin1Char('<'), at);
-    if (open < 0) {
-      out += QStringView(page).mid(at);
-      break;
-    }
-    out += QStringView(page).mid(at, open - at);
+    const QStringView text = QStringView(page).mid(at, open < 0 ? size - at : open - at);
+    if (!IsBlank(text)) textFollows();
+    out += text;
+    if (open < 0) break;
     if (QStringView(page).mid(open, 4) == QLatin1String("<!--")) {
       const qsizetype close = page.indexOf(QLatin1String("-->"), open + 4);
       const qsizetype end = close < 0 ? size : close + 3;
@@ -124,6 +166,11 @@ QString BoundedPage(const QString& page) {
         at = closeEnd < 0 ? size : closeEnd + 1;
       }
       continue;
+    }
+    if (IsBlockLevel(name.name)) {
+      blockFollows();
+    } else if (!name.closing) {
+      textFollows();
     }
     const bool flattening = !tables.empty() && !tables.back();
     if (name.name == QLatin1String("table")) {
@@ -160,7 +207,19 @@ QString BoundedPage(const QString& page) {
       out += QLatin1Char(' ');
       continue;
     }
+    if (IsHeading(name.name)) {
+      // Any heading's end tag ends the heading open, as browsers read it: the text view waits
+      // for its own name, and lays the text after "<h2>...</h3>" out as heading.
+      if (!name.closing) {
+        heading = name.name;
+      } else if (!heading.isEmpty()) {
+        out += QStringLiteral("</%1>").arg(heading);
+        heading.clear();
+        continue;
+      }
+    }
     out += tag;
+    if (name.name == QLatin1String("div") && name.closing) afterDiv = true;
     // The text view takes a <link> for an element that holds what follows: in a page's body it
     // swallowed the rest of the page. It holds nothing.
     if (name.name == QLatin1String("link") && !name.closing && !tag.endsWith(QLatin1String("/>"))) {

@@ -8,8 +8,11 @@
 //     become blanks and rows line breaks inside the deepest table kept;
 //   - images after the first kMaxImages become their alternative text;
 //   - past kMaxPageCharacters the page is cut between two tags, with a line that says so.
-// Script bodies and the notices of <noscript> are no page text, and go too; and a <link>, which
-// the text view takes for an element that holds the rest of the page, is closed at once.
+// Script bodies and the notices of <noscript> are no page text, and go too. Where the text view
+// reads tags otherwise than browsers do, they are written as it reads them the browsers' way:
+//   - a <link>, which it takes for an element that holds the rest of the page, is closed at once;
+//   - a heading's end tag of another level ("<h2>...</h3>") ends the heading open;
+//   - text after a </div> goes in a division of its own, not at the end of the one before.
 #pragma once
 
 #include <QString>

@@ -120,6 +120,24 @@ TEST_F(PagePane, AStyleSheetsImagesLieBesideTheStyleSheet) {
   EXPECT_GT(Pixels(qRgb(0, 0, 200)), 200);
 }
 
+// A division's bar with its text straight after it, and a heading closed by another level's end
+// tag: the text after each is no part of the bar, nor on the bar's line.
+TEST_F(PagePane, HeadingsKeepTheirTextToThemselves) {
+  Show("/tema.htm");
+  for (const QString& text : {QStringLiteral("Texto tras la división."), QStringLiteral("Texto tras el subtítulo.")}) {
+    const QTextBlock block = browser_->document()->find(text).block();
+    ASSERT_TRUE(block.isValid()) << text.toStdString();
+    EXPECT_TRUE(block.text().startsWith(text)) << block.text().toStdString();
+    EXPECT_EQ(block.blockFormat().headingLevel(), 0) << text.toStdString();
+    EXPECT_FALSE(block.blockFormat().hasProperty(QTextFormat::BackgroundBrush)) << text.toStdString();
+  }
+  for (const QString& bar : {QStringLiteral("Barra de una división"), QStringLiteral("Subtítulo")}) {
+    const QTextBlock block = browser_->document()->find(bar).block();
+    EXPECT_EQ(block.text(), bar);
+    EXPECT_TRUE(block.blockFormat().hasProperty(QTextFormat::BackgroundBrush)) << bar.toStdString();
+  }
+}
+
 TEST_F(PagePane, LinksInsideTheArchive) {
   const QString disk = QUrl::fromLocalFile(QStringLiteral(DISK_DIR "/secreto.png")).toString();
   const struct {

@@ -127,10 +127,15 @@ def varias(folder, disk):
     css += ["td.c%d { padding: 2px; }" % n for n in range(7)]
     write(folder, "estilo.css", "\n".join(css) + "\n")
     # A style sheet in a folder of its own that names an image beside it: a heading's blue bar.
-    write(folder, "estilos/tema.css", "h1.barra { background-image: url(fondo.png); color: white; }\n")
+    write(folder, "estilos/tema.css", ".barra { background-image: url(fondo.png); color: white; }\n")
     write(folder, "estilos/fondo.png", png(0, 0, 200, 8))
+    # Bars followed by their text as some authors write them: straight after a division, and
+    # after a heading closed by another level's end tag.
     write(folder, "tema.htm", page("Tema", '<link rel="stylesheet" type="text/css" href="estilos/tema.css">'
-                                           '<h1 class="barra">Encabezado sobre la barra</h1>'))
+                                           '<h1 class="barra">Encabezado sobre la barra</h1>'
+                                           '<div class="barra">Barra de una división</div>'
+                                           'Texto tras la división. <b>En negrita.</b>'
+                                           '<h2 class="barra">Subtítulo</h3>Texto tras el subtítulo.'))
     files = ["inicio.htm", "destino.htm", "otra pagina.htm", "unicode.htm", "utf8bom.htm", "marco.htm",
              "menu.htm", "binario.htm", "largo.htm", "estilo.css", "imagenes/dentro.png", "tema.htm",
              "estilos/tema.css", "estilos/fondo.png"]
