@@ -28,6 +28,11 @@ def window_name(window):
     return run("xdotool", "getwindowname", str(window)).stdout.strip()
 
 
+def window_class(window):
+    """The window's X11 class, as the desktop groups windows by it: 'WM_CLASS(STRING) = "a", "b"'."""
+    return run("xprop", "-id", str(window), "WM_CLASS").stdout.strip()
+
+
 class HelpFromTheWindow(Installed):
 
     def setUp(self):
@@ -60,6 +65,8 @@ class HelpFromTheWindow(Installed):
         shown = wait_for(lambda: help_windows(self), "the help window")
         self.assertEqual(len(shown), 1)
         self.assertTrue(window_name(shown[0]).startswith(MAIN_PAGE), window_name(shown[0]))
+        # The desktop counts it among the program's windows, as it does the program's own.
+        self.assertEqual(window_class(shown[0]), window_class(window))
         self.assert_goes_on_and_ends(process, window)
         # The help window does not keep the program alive, and goes with it.
         wait_for(lambda: not help_windows(self), "the help window to go with the program")

@@ -6,6 +6,7 @@
 #include "help/hhctrl/Text.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
@@ -84,6 +85,14 @@ std::optional<QString> StorePage(const QString& address) {
   QString page = address.mid(separator + 2);
   if (!page.startsWith(QLatin1Char('/'))) page.prepend(QLatin1Char('/'));
   return page;
+}
+
+// The length of the "ms-its:" or "mk:@MSITStore:" that starts the address, 0 for none.
+qsizetype StorePrefixLength(const QString& address) {
+  for (const QLatin1StringView prefix : {QLatin1StringView("ms-its:"), QLatin1StringView("mk:@msitstore:")}) {
+    if (address.startsWith(prefix, Qt::CaseInsensitive)) return prefix.size();
+  }
+  return 0;
 }
 
 bool IsWebAddress(const QString& scheme) {
@@ -335,8 +344,25 @@ QUrl HelpBrowser::InArchive(const QUrl& link) const {
   return target.scheme() == QLatin1String(kScheme) ? target : QUrl();
 }
 
+std::optional<HelpBrowser::FileLink> HelpBrowser::OtherFileLink(const QString& address, const QString& ownFile) {
+  const QString text = address.trimmed();
+  const qsizetype prefix = StorePrefixLength(text);
+  const qsizetype separator = text.indexOf(QLatin1String("::"));
+  if (prefix == 0 || separator <= prefix) return std::nullopt;
+  // The file as a name alone: it is looked for beside this one, wherever the link says it was.
+  QString file = QUrl::fromPercentEncoding(text.mid(prefix, separator - prefix).trimmed().toUtf8());
+  file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  file = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+  if (file.isEmpty() || file.compare(QFileInfo(ownFile).fileName(), Qt::CaseInsensitive) == 0) return std::nullopt;
+  return FileLink{file, text.mid(separator + 2)};
+}
+
 void HelpBrowser::FollowLink(const QUrl& link) {
   if (OpenWebAddress(link.toString())) return;
+  if (auto other = OtherFileLink(link.toString(), displayPath_)) {
+    emit OtherFileLinked(other->file, other->page);
+    return;
+  }
   const QUrl target = InArchive(link);
   if (target.isValid() && !target.isEmpty()) setSource(target);
   // Other addresses (file:, javascript:, other servers) are not followed.

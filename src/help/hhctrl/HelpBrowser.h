@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTextBrowser>
 
+#include <optional>
 #include <string>
 
 namespace hhctrl {
@@ -41,6 +42,19 @@ class HelpBrowser : public QTextBrowser {
   // Hands a web address (http:, https:, mailto:, ftp:) to the desktop's browser; false for
   // anything else, which the display shows itself.
   static bool OpenWebAddress(const QString& address);
+
+  // A page of another help file: "ms-its:otro.chm::/pagina.htm" and "mk:@MSITStore:otro.chm::/
+  // pagina.htm", where the file is not `ownFile`. The file comes as a name alone ("otro.chm"),
+  // the page as written after "::".
+  struct FileLink {
+    QString file;
+    QString page;
+  };
+  static std::optional<FileLink> OtherFileLink(const QString& address, const QString& ownFile);
+
+ signals:
+  // A link to a page of another help file was followed.
+  void OtherFileLinked(const QString& file, const QString& page);
 
  private:
   void FollowLink(const QUrl& link);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -19,9 +20,11 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
@@ -80,12 +83,45 @@ constexpr int kLocalRole = Qt::UserRole;  // contents tree: the Local, UTF-8 byt
 constexpr int kPageRole = Qt::UserRole;   // search results: position in the search's pages
 
 constexpr int kMinZoom = 50, kMaxZoom = 300, kZoomStep = 10;
+constexpr int kCascadeStep = 32;  // pixels between a help window and the next
 
-// Where the window's size, place and pane are kept: the desktop's settings folder
-// (~/.config/TransVeloraEDUCA/ayuda.conf).
+// Where the windows' sizes, places and panes, and the pages' zoom, are kept: the desktop's
+// settings folder (~/.config/TransVeloraEDUCA/ayuda.conf).
 QSettings UserSettings() {
   return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("TransVeloraEDUCA"),
                    QStringLiteral("ayuda"));
+}
+
+// The group of the settings of one help file's window: by the file's name, so that the file
+// keeps its place wherever a new version of the program puts it.
+QString FileGroup(const QString& path) { return QStringLiteral("archivos/") + QFileInfo(path).fileName().toLower(); }
+
+// A printer, for "Imprimir", where the desktop's icon theme offers none.
+QIcon PrinterIcon() {
+  QIcon icon;
+  for (const int size : {16, 24, 32, 48}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 16.0, size / 16.0);
+    painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 0.8));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(4.5, 1.5, 7, 5));  // the sheet going in
+    painter.setBrush(QColor(0x9a, 0xa4, 0xae));
+    painter.drawRoundedRect(QRectF(1.5, 5.5, 13, 6), 1.2, 1.2);  // the body
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(4.5, 9.5, 7, 5));  // the sheet coming out
+    painter.setPen(QPen(QColor(0x70, 0x70, 0x70), 0.6));
+    painter.drawLine(QPointF(6, 11.5), QPointF(10, 11.5));
+    painter.drawLine(QPointF(6, 13), QPointF(10, 13));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x3c, 0xb0, 0x4a));
+    painter.drawEllipse(QPointF(12.5, 7.5), 0.8, 0.8);  // the light
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 }  // namespace
@@ -131,7 +167,8 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
             if (EnsureOpen()) ShowDefaultTopic();
           }));
   toolbar->addSeparator();
-  print_ = toolbar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Imprimir"));
+  print_ =
+      toolbar->addAction(QIcon::fromTheme(QStringLiteral("document-print"), PrinterIcon()), QStringLiteral("Imprimir"));
   print_->setShortcut(QKeySequence::Print);
   print_->setToolTip(QStringLiteral("Imprimir la página (Ctrl+P)"));
   connect(print_, &QAction::triggered, this, Guarded([this](bool) { Print(); }));
@@ -154,6 +191,8 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
   connect(browser_, &QTextBrowser::backwardAvailable, back_, &QAction::setEnabled);
   connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QAction::setEnabled);
   connect(browser_, &QTextBrowser::sourceChanged, this, Guarded([this](const QUrl& url) { PageChanged(url); }));
+  connect(browser_, &HelpBrowser::OtherFileLinked, this,
+          Guarded([this](const QString& file, const QString& page) { OpenOtherFile(file, page); }));
 
   contents_ = new QTreeWidget;
   contents_->setHeaderHidden(true);
@@ -234,14 +273,22 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
 
   tabs_ = new QTabWidget;
   tabs_->setDocumentMode(true);
-  tabs_->addTab(contents_, QStringLiteral("Contenido"));
-  tabs_->addTab(indexPage, QStringLiteral("Índice"));
-  tabs_->addTab(searchPage, QStringLiteral("Buscar"));
-  // The field to type in takes the keyboard on the tabs that have one.
-  connect(tabs_, &QTabWidget::currentChanged, this, Guarded([this](int tab) {
-            if (tab == 1) keyword_->setFocus();
-            if (tab == 2) searchText_->setFocus();
-          }));
+  tabs_->addTab(contents_, QStringLiteral("&Contenido"));
+  tabs_->addTab(indexPage, QStringLiteral("Í&ndice"));
+  tabs_->addTab(searchPage, QStringLiteral("Bu&scar"));
+  // Each tab gives the keyboard to its tree or to its field to type in.
+  connect(tabs_, &QTabWidget::currentChanged, this, Guarded([this] { FocusPane(); }));
+  // F6 goes from the pane to the page and back, as in the system's help viewer.
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)}) {
+    auto* shortcut = new QShortcut(key, this);
+    connect(shortcut, &QShortcut::activated, this, Guarded([this] {
+              if (tabs_->isVisible() && !tabs_->isAncestorOf(QApplication::focusWidget())) {
+                FocusPane();
+              } else {
+                browser_->setFocus(Qt::ShortcutFocusReason);
+              }
+            }));
+  }
 
   // The find bar under the page, hidden until Ctrl+F.
   findBar_ = new QWidget;
@@ -342,24 +389,70 @@ bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void HelpWindow::SaveSettings() const {
   QSettings settings = UserSettings();
-  settings.setValue(QStringLiteral("ventana/geometria"), saveGeometry());
-  settings.setValue(QStringLiteral("ventana/divisor"), splitter_->saveState());
-  settings.setValue(QStringLiteral("ventana/panel"), pane_->isChecked());
+  settings.setValue(QStringLiteral("pagina/zoom"), zoomPercent_);
+  settings.beginGroup(FileGroup(path_));
+  settings.setValue(QStringLiteral("geometria"), saveGeometry());
+  settings.setValue(QStringLiteral("divisor"), splitter_->saveState());
+  settings.setValue(QStringLiteral("panel"), pane_->isChecked());
 }
 
 void HelpWindow::RestoreSettings() {
-  const QSettings settings = UserSettings();
-  const QByteArray geometry = settings.value(QStringLiteral("ventana/geometria")).toByteArray();
-  if (!geometry.isEmpty()) restoreGeometry(geometry);
-  const QByteArray divider = settings.value(QStringLiteral("ventana/divisor")).toByteArray();
+  QSettings settings = UserSettings();
+  SetZoomLevel(settings.value(QStringLiteral("pagina/zoom"), 100).toInt());
+  // A file never shown before opens as the help windows did when they shared one place.
+  const QString group = FileGroup(path_);
+  settings.beginGroup(settings.contains(group + QStringLiteral("/geometria")) ? group : QStringLiteral("ventana"));
+  const QByteArray geometry = settings.value(QStringLiteral("geometria")).toByteArray();
+  placed_ = !geometry.isEmpty() && restoreGeometry(geometry);
+  const QByteArray divider = settings.value(QStringLiteral("divisor")).toByteArray();
   if (!divider.isEmpty()) splitter_->restoreState(divider);
-  pane_->setChecked(settings.value(QStringLiteral("ventana/panel"), true).toBool());
+  pane_->setChecked(settings.value(QStringLiteral("panel"), true).toBool());
+}
+
+void HelpWindow::PlaceBesideOtherHelp() {
+  QList<QRect> taken;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget != this && widget->isVisible() && qobject_cast<HelpWindow*>(widget) != nullptr) {
+      taken.append(widget->geometry());
+    }
+  }
+  if (taken.isEmpty()) return;
+  // A window with no place of its own opens down and right of the last one; one whose place
+  // another has opens down and right of it, as many steps as it takes.
+  QRect mine = geometry();
+  if (!placed_) mine.moveTopLeft(taken.last().topLeft());
+  const QRect screen = this->screen() != nullptr ? this->screen()->availableGeometry() : QRect();
+  const auto coincides = [&](const QRect& rect) {
+    return std::any_of(taken.begin(), taken.end(), [&](const QRect& other) {
+      return (other.topLeft() - rect.topLeft()).manhattanLength() < kCascadeStep / 2;
+    });
+  };
+  for (int step = 0; step < 64 && coincides(mine); ++step) {
+    mine.translate(kCascadeStep, kCascadeStep);
+    if (!screen.isEmpty() && (mine.bottom() > screen.bottom() || mine.right() > screen.right())) {
+      // Off the screen: back to its top, a little further right each time round.
+      mine.moveTopLeft(screen.topLeft() + QPoint(kCascadeStep * (step % 8 + 1), 0));
+    }
+  }
+  move(mine.topLeft());
 }
 
 void HelpWindow::SetPaneVisible(bool visible) {
   tabs_->setVisible(visible);
   pane_->setText(visible ? QStringLiteral("Ocultar") : QStringLiteral("Mostrar"));
   if (!visible && tabs_->isAncestorOf(QApplication::focusWidget())) browser_->setFocus();
+}
+
+void HelpWindow::FocusPane() {
+  if (!pane_->isChecked()) {
+    browser_->setFocus(Qt::OtherFocusReason);
+  } else if (tabs_->currentIndex() == 1) {
+    keyword_->setFocus(Qt::OtherFocusReason);
+  } else if (tabs_->currentIndex() == 2) {
+    searchText_->setFocus(Qt::OtherFocusReason);
+  } else {
+    contents_->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 bool HelpWindow::EnsureOpen() {
@@ -391,6 +484,7 @@ bool HelpWindow::EnsureOpen() {
   const std::vector<SitemapEntry> contents = ReadSitemap(system_.contentsFile, ".hhc");
   BuildContents(contents);
   BuildIndex(ReadSitemap(system_.indexFile, ".hhk"));
+  tabs_->setTabVisible(1, !index_.empty());  // a file with no index has no index tab
 
   const ArchivePaths& paths = archive_->Paths();
   std::optional<std::string> start;
@@ -461,6 +555,7 @@ void HelpWindow::BuildIndex(const std::vector<SitemapEntry>& entries) {
 void HelpWindow::ShowContentsTab() { tabs_->setCurrentIndex(0); }
 
 void HelpWindow::ShowIndexTab() {
+  if (!tabs_->isTabVisible(1)) return;
   tabs_->setCurrentIndex(1);
   keyword_->setFocus();
 }
@@ -552,12 +647,16 @@ void HelpWindow::HighlightSearchWords() {
   browser_->setExtraSelections(selections);
 }
 
+void HelpWindow::SetZoomLevel(int percent) {
+  zoomPercent_ = std::clamp(percent, kMinZoom, kMaxZoom);
+  zoomIn_->setEnabled(zoomPercent_ < kMaxZoom);
+  zoomOut_->setEnabled(zoomPercent_ > kMinZoom);
+}
+
 void HelpWindow::SetZoom(int percent) {
   percent = std::clamp(percent, kMinZoom, kMaxZoom);
   if (percent == zoomPercent_) return;
-  zoomPercent_ = percent;
-  zoomIn_->setEnabled(percent < kMaxZoom);
-  zoomOut_->setEnabled(percent > kMinZoom);
+  SetZoomLevel(percent);
   // The page again as it came, then at the new size, at the same place in it.
   QScrollBar* bar = browser_->verticalScrollBar();
   const double place = bar->maximum() > 0 ? static_cast<double>(bar->value()) / bar->maximum() : 0.0;
@@ -623,25 +722,35 @@ void HelpWindow::ShowFindBar() {
 }
 
 void HelpWindow::FindInPage(bool backward) {
-  const QString wanted = findText_->text();
   findStatus_->clear();
   findText_->setStyleSheet(QString());
+  // Accents and letter case aside, as "Buscar" finds words: the page's text and the text wanted
+  // folded alike, character for character, so that a match's place is its place in the page.
+  const QString wanted = TextSearch::Folded(findText_->text());
   if (wanted.isEmpty()) return;
-  const QTextDocument::FindFlags flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-  if (browser_->find(wanted, flags)) return;
-  // Past the end (or the start): once more from the other end.
-  const QTextCursor kept = browser_->textCursor();
-  QTextCursor cursor(browser_->document());
-  cursor.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
-  browser_->setTextCursor(cursor);
-  if (browser_->find(wanted, flags)) {
+  const QString text = TextSearch::Folded(browser_->document()->toPlainText());
+  const QTextCursor current = browser_->textCursor();
+  const auto findFrom = [&](qsizetype from) {
+    if (!backward) return text.indexOf(wanted, from);
+    return from < 0 ? qsizetype{-1} : text.lastIndexOf(wanted, from);
+  };
+  qsizetype at = findFrom(backward ? current.selectionStart() - 1 : current.selectionEnd());
+  if (at < 0) {
+    // Past the end (or the start): once more from the other end.
+    at = findFrom(backward ? text.size() - 1 : 0);
+    if (at < 0) {
+      findStatus_->setText(QStringLiteral("No se encuentra"));
+      findText_->setStyleSheet(QStringLiteral("QLineEdit { background-color: #f6d0d0; }"));
+      return;
+    }
     findStatus_->setText(backward ? QStringLiteral("Desde el final de la página")
                                   : QStringLiteral("Desde el principio de la página"));
-    return;
   }
-  browser_->setTextCursor(kept);
-  findStatus_->setText(QStringLiteral("No se encuentra"));
-  findText_->setStyleSheet(QStringLiteral("QLineEdit { background-color: #f6d0d0; }"));
+  QTextCursor found(browser_->document());
+  found.setPosition(static_cast<int>(at));
+  found.setPosition(static_cast<int>(at + wanted.size()), QTextCursor::KeepAnchor);
+  browser_->setTextCursor(found);
+  browser_->ensureCursorVisible();
 }
 
 void HelpWindow::Print() {
@@ -709,7 +818,27 @@ void HelpWindow::ShowMessage(const QString& text) {
 void HelpWindow::OpenLocal(const std::string& local) {
   if (!archive_) return;
   if (HelpBrowser::OpenWebAddress(FromUtf8(local))) return;  // a web address: the desktop's browser
+  if (const auto other = HelpBrowser::OtherFileLink(FromUtf8(local), path_)) {
+    OpenOtherFile(other->file, other->page);
+    return;
+  }
   ShowTopic(LocalTopic(local));
+}
+
+void HelpWindow::OpenOtherFile(const QString& file, const QString& page) {
+  // Beside this file, by its name in any letter case.
+  const QDir folder = QFileInfo(path_).dir();
+  QString path = folder.filePath(file);
+  if (!QFileInfo::exists(path)) {
+    for (const QString& name : folder.entryList(QDir::Files)) {
+      if (name.compare(file, Qt::CaseInsensitive) == 0) path = folder.filePath(name);
+    }
+  }
+  if (!QFileInfo(path).isFile()) {
+    ShowMessage(QStringLiteral("No se encuentra el archivo de ayuda %1.").arg(path));
+    return;
+  }
+  emit OtherFileWanted(path, page);
 }
 
 void HelpWindow::OpenIndexEntry(QListWidgetItem* item) {
@@ -760,6 +889,7 @@ void HelpWindow::SelectIndexMatch(const QString& typed) {
 }
 
 bool HelpWindow::LookUpKeyword(const QString& keyword) {
+  if (!tabs_->isTabVisible(1)) return false;
   ShowIndexTab();
   keyword_->setText(keyword);
   SelectIndexMatch(keyword);
@@ -788,6 +918,12 @@ bool HelpWindow::LookUpKeyword(const QString& keyword) {
 }
 
 void HelpWindow::Present() {
+  if (!isVisible()) {
+    PlaceBesideOtherHelp();
+    // The keyboard starts in the pane, not on its tabs, where arrows would do nothing.
+    QWidget* focus = focusWidget();
+    if (focus == nullptr || focus == tabs_->tabBar()) FocusPane();
+  }
   if (isMinimized()) showNormal();
   show();
   raise();

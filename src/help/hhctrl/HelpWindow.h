@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One compiled help file's window: contents, index and full-text search on the left (a pane
 // that hides), the page on the right with a find bar under it, and above them hide, back,
-// forward, home, print and zoom. Its size, place and pane width are kept for the user between
-// runs. HtmlHelpA keeps one per file and reuses it.
+// forward, home, print and zoom. Each file's window keeps its size, place and pane width for the
+// user between runs, and the pages their zoom. HtmlHelpA keeps one per file and reuses it.
 #pragma once
 
 #include "help/hhctrl/ChmObjects.h"
@@ -69,6 +69,11 @@ class HelpWindow : public QMainWindow {
   // Shows the pages at `percent` of their size (50 to 300), the one shown at once.
   void SetZoom(int percent);
 
+ signals:
+  // A link or a contents entry leads to `page` ("/pagina.htm", "" for the start) of the help
+  // file at `path`, another one beside this.
+  void OtherFileWanted(const QString& path, const QString& page);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,6 +85,8 @@ class HelpWindow : public QMainWindow {
   void ShowArchivePath(const std::string& archivePath, const QString& fragment);
   void ShowMessage(const QString& text);
   void OpenLocal(const std::string& local);
+  // Asks for the page of the help file named, beside this one; says so when there is none.
+  void OpenOtherFile(const QString& file, const QString& page);
   void OpenIndexEntry(QListWidgetItem* item);
   void OfferTopics(const std::vector<SitemapTopic>& topics, QListWidgetItem* under);
   void OpenSearchResult(QListWidgetItem* item);
@@ -89,6 +96,13 @@ class HelpWindow : public QMainWindow {
   void FindInPage(bool backward);
   void Print();
   void SetPaneVisible(bool visible);
+  // Gives the keyboard to the pane's tab shown (its tree, or its field to type in), or to the
+  // page when the pane is hidden.
+  void FocusPane();
+  // Keeps the window from opening where another help window stands.
+  void PlaceBesideOtherHelp();
+  // Sets the zoom the next page is shown at.
+  void SetZoomLevel(int percent);
   void SaveSettings() const;
   void RestoreSettings();
   void SelectIndexMatch(const QString& typed);
@@ -107,6 +121,7 @@ class HelpWindow : public QMainWindow {
   QStringList searchWords_;             // folded; highlighted in the pages the search opens
   int zoomPercent_ = 100;
   bool pageZoomed_ = false;  // the zoom is applied to the page shown
+  bool placed_ = false;      // the window has a place kept from a run before
 
   QAction* back_ = nullptr;
   QAction* forward_ = nullptr;

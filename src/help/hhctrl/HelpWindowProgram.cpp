@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // hhctrl-window: the help windows, in a program of their own. Started by the display library
-// (HtmlHelp.cpp) with one end of a socket as its standard input, it serves each command that
-// comes down it and ends when the socket closes, its windows with it.
+// (HtmlHelp.cpp) with one end of a socket as its standard input and the calling program's name
+// as its argument, it serves each command that comes down it and ends when the socket closes,
+// its windows with it.
 #include "help/hhctrl/DisplayCommand.h"
 #include "help/hhctrl/HelpWindows.h"
 
@@ -15,7 +16,12 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+  // The first argument names the program the windows are for; the desktop knows them by it
+  // (their X11 class), as windows of that program.
+  const char* caller = argc > 1 && argv[1][0] != '\0' && argv[1][0] != '-' ? argv[1] : nullptr;
+  if (caller != nullptr) qputenv("RESOURCE_NAME", caller);
   QApplication application(argc, argv);
+  if (caller != nullptr) QApplication::setApplicationName(QString::fromLocal8Bit(caller));
   // Windows come and go; the end of the socket ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
   QSocketNotifier requests(STDIN_FILENO, QSocketNotifier::Read);

@@ -55,10 +55,28 @@ QString WindowKey(const QString& file) {
   return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
+hhctrl::WindowHandle Handle(HelpWindow* window);
+
 HelpWindow* WindowFor(const QString& file) {
   QPointer<HelpWindow>& slot = Windows()[WindowKey(file)];
   if (slot.isNull()) {
     slot = new HelpWindow(file);
+    // A page of another file opens in that file's own window.
+    QObject::connect(slot.data(), &HelpWindow::OtherFileWanted, [](const QString& path, const QString& page) {
+      try {
+        HelpWindow* other = WindowFor(path);
+        if (other->EnsureOpen()) {
+          if (page.isEmpty() || page == QLatin1String("/")) {
+            other->ShowDefaultTopic();
+          } else {
+            other->ShowTopic(page.toStdString());
+          }
+        }
+        Handle(other);
+      } catch (...) {
+        // No exception crosses the event loop; the link leads nowhere.
+      }
+    });
     if (!postRoutineAdded) {
       qAddPostRoutine(&DeleteWindowsAtExit);
       postRoutineAdded = true;

@@ -59,7 +59,8 @@ class WindowProgramLink {
     if (program.empty() || ::access(program.c_str(), X_OK) != 0) return false;
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
-    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    // The help windows are the calling program's: the desktop groups them with its windows.
+    char* const arguments[] = {const_cast<char*>(program.c_str()), program_invocation_short_name, nullptr};
     // Started by a child that ends at once, so that the help window program is nobody's child
     // here and leaves no process behind to be waited for. Between fork and exec only calls that
     // are safe in a child of a process with threads.

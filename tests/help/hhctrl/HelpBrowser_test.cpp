@@ -168,6 +168,36 @@ TEST_F(PagePane, LinksInsideTheArchive) {
   EXPECT_TRUE(recorder_.opened.empty());
 }
 
+// Which addresses name a page of another help file, and which file and page.
+TEST(OtherFileLink, NamesTheFileAloneAndThePage) {
+  const struct {
+    const char* address;
+    const char* file;  // null: a page of this file, or no page of a help file
+    const char* page;
+  } cases[] = {
+      {"ms-its:otro.chm::/pagina.htm", "otro.chm", "/pagina.htm"},
+      {"MK:@MSITStore:C:\\Ayuda\\Otro.CHM::/a/b.htm#final", "Otro.CHM", "/a/b.htm#final"},
+      {"ms-its:C:%5CAyuda%5Cotro.chm::/p.htm", "otro.chm", "/p.htm"},
+      {"ms-its:/usr/share/ayuda/otro.chm::pagina.htm", "otro.chm", "pagina.htm"},
+      {"ms-its:VARIAS.CHM::/destino.htm", nullptr, nullptr},
+      {"ms-its:C:\\Ayuda\\varias.chm::/destino.htm", nullptr, nullptr},
+      {"ms-its:::/destino.htm", nullptr, nullptr},
+      {"its:/destino.htm", nullptr, nullptr},
+      {"otro.chm::/pagina.htm", nullptr, nullptr},
+      {"http://ejemplo.invalid/otro.chm::/p.htm", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto link = hhctrl::HelpBrowser::OtherFileLink(QString::fromUtf8(c.address), QStringLiteral("/x/varias.chm"));
+    if (c.file == nullptr) {
+      EXPECT_FALSE(link.has_value()) << c.address;
+    } else {
+      ASSERT_TRUE(link.has_value()) << c.address;
+      EXPECT_EQ(link->file, QString::fromUtf8(c.file)) << c.address;
+      EXPECT_EQ(link->page, QString::fromUtf8(c.page)) << c.address;
+    }
+  }
+}
+
 // Web addresses go to the desktop's browser (here the recorder); the pane stays on its page.
 TEST_F(PagePane, WebAddressesGoToTheDesktop) {
   Show("/inicio.htm");

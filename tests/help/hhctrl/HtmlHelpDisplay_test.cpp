@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,10 +71,15 @@ class HtmlHelpDisplayTest : public QObject {
   static QTextBrowser* Page(hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTextBrowser*>(); }
   static QTabWidget* Tabs(hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTabWidget*>(); }
   static QTreeWidget* Tree(hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTreeWidget*>(); }
+  // A tab's title as it reads, its Alt+letter's "&" aside.
+  static QString TabTitle(QTabWidget* tabs, int index) { return tabs->tabText(index).remove(QLatin1Char('&')); }
+  static QString CurrentTab(hhctrl::WindowHandle handle) {
+    return TabTitle(Tabs(handle), Tabs(handle)->currentIndex());
+  }
   static QWidget* TabPage(hhctrl::WindowHandle handle, const QString& title) {
     QTabWidget* tabs = Tabs(handle);
     for (int i = 0; i < tabs->count(); ++i) {
-      if (tabs->tabText(i) == title) return tabs->widget(i);
+      if (TabTitle(tabs, i) == title) return tabs->widget(i);
     }
     return nullptr;
   }
@@ -145,7 +152,7 @@ class HtmlHelpDisplayTest : public QObject {
     QTRY_VERIFY(window->isVisible());
     QVERIFY(window->parentWidget() == nullptr);
     QVERIFY(!window->testAttribute(Qt::WA_QuitOnClose));
-    QCOMPARE(Tabs(handle)->tabText(Tabs(handle)->currentIndex()), QStringLiteral("Contenido"));
+    QCOMPARE(CurrentTab(handle), QStringLiteral("Contenido"));
     QCOMPARE(window->windowTitle(), kMainPage + QStringLiteral(" - ") + kFileTitle);
     QVERIFY(Page(handle)->toPlainText().contains(QStringLiteral("sistema de gestión escolar EDUCA")));
     // The tree: its first level open, and the page shown selected.
@@ -269,7 +276,7 @@ class HtmlHelpDisplayTest : public QObject {
     const auto handle = Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
     QVERIFY(handle != 0);
     QTabWidget* tabs = Tabs(handle);
-    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Índice"));
+    QCOMPARE(CurrentTab(handle), QStringLiteral("Índice"));
     auto* edit = tabs->currentWidget()->findChild<QLineEdit*>();
     auto* list = tabs->currentWidget()->findChild<QListWidget*>();
     QVERIFY(edit != nullptr && list != nullptr);
@@ -470,6 +477,13 @@ class HtmlHelpDisplayTest : public QObject {
     QVERIFY(Page(handle)->textCursor().position() > first);
     QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(Page(handle)->textCursor().position(), first);
+    // Accents and case aside, as "Buscar" finds words.
+    for (const QString& typed :
+         {QStringLiteral("EXTENSION"), QStringLiteral("extensión"), QStringLiteral("Éxtension")}) {
+      field->clear();
+      QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, typed, Qt::NoModifier);  // as typed
+      QCOMPARE(Page(handle)->textCursor().selectedText(), QStringLiteral("extensión"));
+    }
     field->clear();
     QTest::keyClicks(field, QStringLiteral("zzzz"));
     bool told = false;
@@ -494,6 +508,10 @@ class HtmlHelpDisplayTest : public QObject {
     });
     print->trigger();  // returns once the dialog is closed
     QCOMPARE(seen, QStringLiteral("QPrintDialog|Imprimir"));
+    // A printer, not the save icon it once had.
+    const QImage icon = print->icon().pixmap(16).toImage();
+    QVERIFY(!icon.isNull());
+    QVERIFY(icon != Window(handle)->style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(16).toImage());
   }
 
   void zoomScalesTheWholePage() {
@@ -561,6 +579,119 @@ class HtmlHelpDisplayTest : public QObject {
     QCOMPARE(Window(handle)->size(), QSize(720, 500));
     QVERIFY(!Tabs(handle)->isVisible());
     QCOMPARE(Action(handle, QStringLiteral("Mostrar"))->isChecked(), false);
+  }
+
+  // The keyboard alone: the window opens with it in the contents tree, Alt+C, Alt+N and Alt+S
+  // go to the tabs, F6 goes between the pane and the page.
+  void theKeyboardStartsInTheTreeAndMovesByAltAndF6() {
+    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    QMainWindow* window = Window(handle);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Tree(handle)));
+    const QTreeWidgetItem* first = Tree(handle)->currentItem();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QVERIFY(Tree(handle)->currentItem() != first);  // the arrows move in the tree at once
+
+    const struct {
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      const char* tab;
+      const char* focus;  // the class of the widget with the keyboard
+    } steps[] = {
+        {Qt::Key_F6, Qt::NoModifier, "Contenido", "hhctrl::HelpBrowser"},
+        {Qt::Key_F6, Qt::NoModifier, "Contenido", "QTreeWidget"},
+        {Qt::Key_F6, Qt::ShiftModifier, "Contenido", "hhctrl::HelpBrowser"},
+        {Qt::Key_N, Qt::AltModifier, "Índice", "QLineEdit"},
+        {Qt::Key_F6, Qt::NoModifier, "Índice", "hhctrl::HelpBrowser"},
+        {Qt::Key_F6, Qt::NoModifier, "Índice", "QLineEdit"},
+        {Qt::Key_S, Qt::AltModifier, "Buscar", "QLineEdit"},
+        {Qt::Key_C, Qt::AltModifier, "Contenido", "QTreeWidget"},
+    };
+    for (const auto& step : steps) {
+      QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+      QCOMPARE(CurrentTab(handle), QString::fromUtf8(step.tab));
+      QVERIFY(QApplication::focusWidget() != nullptr);
+      QCOMPARE(QApplication::focusWidget()->metaObject()->className(), step.focus);
+    }
+    // With the pane hidden F6 leaves the keyboard on the page.
+    Action(handle, QStringLiteral("Ocultar"))->trigger();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget()->metaObject()->className(), "hhctrl::HelpBrowser");
+  }
+
+  // The Russian file has no index: no index tab, and asked for its index it shows its contents.
+  void aFileWithoutAnIndexHasNoIndexTab() {
+    const QByteArray keyword("Раздел");
+    const QByteArray russian(RUSSIAN_CHM_PATH);
+    const auto handle = Call(russian, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
+    QTRY_VERIFY(Window(handle)->isVisible());
+    QTabWidget* tabs = Tabs(handle);
+    QVERIFY(!tabs->isTabVisible(tabs->indexOf(TabPage(handle, QStringLiteral("Índice")))));
+    QCOMPARE(CurrentTab(handle), QStringLiteral("Contenido"));
+    QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Начало"));
+    // A file with one keeps it.
+    QVERIFY(Tabs(Call(chm_, hhctrl::HH_DISPLAY_TOC))->isTabVisible(1));
+  }
+
+  // Each file's window where it was last, a second file's window not on top of the first, and
+  // the zoom as the user left it.
+  void eachFileKeepsItsPlaceAndThePagesTheirZoom() {
+    const QByteArray varias(VARIAS_CHM_PATH);
+    const QPoint places[] = {QPoint(60, 50), QPoint(300, 200)};
+    auto educa = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    QVERIFY(QTest::qWaitForWindowExposed(Window(educa)));
+    auto other = Call(varias, hhctrl::HH_DISPLAY_TOC);
+    QVERIFY(QTest::qWaitForWindowExposed(Window(other)));
+    QVERIFY((Window(other)->pos() - Window(educa)->pos()).manhattanLength() >= 32);
+    Window(educa)->move(places[0]);
+    Window(other)->move(places[1]);
+    QTRY_COMPARE(Window(other)->pos(), places[1]);
+    Action(educa, QStringLiteral("Ampliar"))->trigger();
+    Action(educa, QStringLiteral("Ampliar"))->trigger();
+    QCOMPARE(Call(QByteArray(), hhctrl::HH_CLOSE_ALL), hhctrl::WindowHandle{0});
+
+    // The next run: varias first, then EDUCA, each at its own place, the pages at 120 %.
+    other = Call(varias, hhctrl::HH_DISPLAY_TOC);
+    QVERIFY(QTest::qWaitForWindowExposed(Window(other)));
+    educa = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    QVERIFY(QTest::qWaitForWindowExposed(Window(educa)));
+    QCOMPARE(Window(educa)->pos(), places[0]);
+    QCOMPARE(Window(other)->pos(), places[1]);
+    const double zoomed = PointSize(educa, kMainPage);
+    Action(educa, QStringLiteral("Tamaño normal"))->trigger();
+    QCOMPARE(zoomed, PointSize(educa, kMainPage) * 1.2);
+  }
+
+  // Links and contents entries into another help file beside this one open that file's window
+  // on the page; a file that is not there is said so.
+  void pagesOfAnotherFileOpenInItsWindow() {
+    const QByteArray varias(VARIAS_CHM_PATH);
+    const auto handle = Call(varias, hhctrl::HH_DISPLAY_TOC);
+    QTRY_VERIFY(Window(handle)->isVisible());
+    const QString start = Page(handle)->toPlainText();
+    // The link writes the file's name in capitals, the file on the disk has it in lower case.
+    emit Page(handle)->anchorClicked(QUrl(QStringLiteral("ms-its:GRANDE.CHM::/temas/tema0007.htm")));
+    QTRY_COMPARE(HelpWindows().size(), 2);
+    QMainWindow* large = nullptr;
+    for (QMainWindow* window : HelpWindows()) {
+      if (window != Window(handle)) large = window;
+    }
+    QVERIFY(large != nullptr);
+    auto* largePage = large->findChild<QTextBrowser*>();
+    QTRY_VERIFY(largePage->toPlainText().contains(QStringLiteral("Texto del tema 7.")));
+    QCOMPARE(Page(handle)->toPlainText(), start);
+
+    QTreeWidget* tree = Tree(handle);
+    tree->setCurrentItem(tree->findItems(QStringLiteral("Tema de otro archivo"), Qt::MatchExactly).value(0));
+    QTRY_VERIFY(largePage->toPlainText().contains(QStringLiteral("Texto del tema 42.")));
+    QCOMPARE(HelpWindows().size(), 2);
+
+    tree->setCurrentItem(tree->findItems(QStringLiteral("Archivo que falta"), Qt::MatchExactly).value(0));
+    const QString missing = QFileInfo(QString::fromLocal8Bit(varias)).dir().filePath(QStringLiteral("falta.chm"));
+    QTRY_VERIFY2(
+        Page(handle)->toPlainText().contains(QStringLiteral("No se encuentra el archivo de ayuda %1.").arg(missing)),
+        qPrintable(Page(handle)->toPlainText()));
+    QCOMPARE(HelpWindows().size(), 2);
   }
 
   void keywordFieldTakesTheKeyboardAndEnterOffersEveryTopic() {

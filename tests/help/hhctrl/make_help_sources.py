@@ -100,7 +100,8 @@ def varias(folder, disk):
         '<p><a href="mk:@MSITStore:varias.chm::/otra%20pagina.htm">msitstore</a></p>',
         '<p><a href="otra%20pagina.htm#final">escapada</a></p>',
         '<p><a href="http://ejemplo.invalid/web">web</a></p>',
-        '<p><a href="file://%s/secreto.png">archivo</a></p>' % disk])))
+        '<p><a href="file://%s/secreto.png">archivo</a></p>' % disk,
+        '<p><a href="ms-its:GRANDE.CHM::/temas/tema0007.htm">otro archivo</a></p>'])))
     write(folder, "destino.htm", page("Destino", "<p>Página de destino.</p>"))
     write(folder, "otra pagina.htm", page("Otra", '<p>Otra página.</p><p><a name="final">Final</a></p>'))
     write(folder, "unicode.htm",
@@ -147,7 +148,10 @@ def varias(folder, disk):
         (0, "Correo", "mailto:ayuda@ejemplo.invalid"),
         (0, "Destino por ms-its", "ms-its:varias.chm::/destino.htm"),
         (0, "Otra escapada", "otra%20pagina.htm"),
-        (0, "Marcos", "marco.htm")]))
+        (0, "Marcos", "marco.htm"),
+        # Pages of another help file, beside this one or missing.
+        (0, "Tema de otro archivo", "ms-its:grande.chm::/temas/tema0042.htm"),
+        (0, "Archivo que falta", "mk:@MSITStore:falta.chm::/x.htm")]))
     write(folder, "varias.hhk", sitemap([(0, "inicio", "inicio.htm")]))
     write(folder, "varias.hhp", project("varias", "inicio.htm", files,
                                         [(1, "inicio.htm")]))
