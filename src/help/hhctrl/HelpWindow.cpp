@@ -835,7 +835,12 @@ void HelpWindow::OpenOtherFile(const QString& file, const QString& page) {
     }
   }
   if (!QFileInfo(path).isFile()) {
-    ShowMessage(QStringLiteral("No se encuentra el archivo de ayuda %1.").arg(path));
+    // A file renamed still names itself by its old name: the page, when this file has it.
+    if (archive_ && archive_->Paths().Resolve(page.toStdString())) {
+      ShowTopic(page.toStdString());
+    } else {
+      ShowMessage(QStringLiteral("No se encuentra el archivo de ayuda %1.").arg(path));
+    }
     return;
   }
   emit OtherFileWanted(path, page);

@@ -85,7 +85,9 @@ class HelpWindow : public QMainWindow {
   void ShowArchivePath(const std::string& archivePath, const QString& fragment);
   void ShowMessage(const QString& text);
   void OpenLocal(const std::string& local);
-  // Asks for the page of the help file named, beside this one; says so when there is none.
+  // Asks for the page of the help file named, beside this one. With no such file, shows the
+  // page from this file when it has it (a file renamed links to itself by its old name), or
+  // says that the file is missing.
   void OpenOtherFile(const QString& file, const QString& page);
   void OpenIndexEntry(QListWidgetItem* item);
   void OfferTopics(const std::vector<SitemapTopic>& topics, QListWidgetItem* under);

@@ -692,6 +692,10 @@ class HtmlHelpDisplayTest : public QObject {
         Page(handle)->toPlainText().contains(QStringLiteral("No se encuentra el archivo de ayuda %1.").arg(missing)),
         qPrintable(Page(handle)->toPlainText()));
     QCOMPARE(HelpWindows().size(), 2);
+    // No other file of that name, but this file has the page: it shows here.
+    tree->setCurrentItem(tree->findItems(QStringLiteral("Nombre antiguo"), Qt::MatchExactly).value(0));
+    QTRY_VERIFY(Page(handle)->toPlainText().contains(QStringLiteral("Página de destino.")));
+    QCOMPARE(HelpWindows().size(), 2);
   }
 
   void keywordFieldTakesTheKeyboardAndEnterOffersEveryTopic() {

@@ -151,7 +151,9 @@ def varias(folder, disk):
         (0, "Marcos", "marco.htm"),
         # Pages of another help file, beside this one or missing.
         (0, "Tema de otro archivo", "ms-its:grande.chm::/temas/tema0042.htm"),
-        (0, "Archivo que falta", "mk:@MSITStore:falta.chm::/x.htm")]))
+        (0, "Archivo que falta", "mk:@MSITStore:falta.chm::/x.htm"),
+        # This file by an older name of its own.
+        (0, "Nombre antiguo", "ms-its:antiguo.chm::/destino.htm")]))
     write(folder, "varias.hhk", sitemap([(0, "inicio", "inicio.htm")]))
     write(folder, "varias.hhp", project("varias", "inicio.htm", files,
                                         [(1, "inicio.htm")]))
