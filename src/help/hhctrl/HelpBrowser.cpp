@@ -72,27 +72,41 @@ bool LooksBinary(QStringView text) {
   return controls * 100 > text.size();
 }
 
-// "ms-its:FILE::/page" and "mk:@MSITStore:FILE::/page": the page after "::", which the
-// display looks for in its own file. Nothing for other addresses.
-std::optional<QString> StorePage(const QString& address) {
-  if (!address.startsWith(QLatin1String("ms-its:"), Qt::CaseInsensitive) &&
-      !address.startsWith(QLatin1String("mk:@msitstore:"), Qt::CaseInsensitive) &&
-      !address.startsWith(QLatin1String("its:"), Qt::CaseInsensitive)) {
-    return std::nullopt;
-  }
+// An address into a compiled help file: "ms-its:FILE::/page", "mk:@MSITStore:FILE::/page",
+// and "FILE.chm::/page" as pages write links into another file beside theirs; "its:/page" names
+// no file.
+struct StoreAddress {
+  QString file;  // as written, percent escapes decoded; "" for none
+  QString page;  // what follows "::", with a leading "/"
+};
+
+std::optional<StoreAddress> ParseStoreAddress(const QString& address) {
   const qsizetype separator = address.indexOf(QLatin1String("::"));
   if (separator < 0) return std::nullopt;
+  qsizetype prefix = 0;
+  bool schemed = false;
+  for (const QLatin1StringView scheme :
+       {QLatin1StringView("ms-its:"), QLatin1StringView("mk:@msitstore:"), QLatin1StringView("its:")}) {
+    if (address.startsWith(scheme, Qt::CaseInsensitive)) {
+      prefix = scheme.size();
+      schemed = true;
+    }
+  }
+  if (separator < prefix) return std::nullopt;
+  const QString file = QUrl::fromPercentEncoding(address.mid(prefix, separator - prefix).toUtf8()).trimmed();
+  if (!schemed && (!file.endsWith(QLatin1String(".chm"), Qt::CaseInsensitive) || file.contains(QLatin1Char(':')))) {
+    return std::nullopt;
+  }
   QString page = address.mid(separator + 2);
   if (!page.startsWith(QLatin1Char('/'))) page.prepend(QLatin1Char('/'));
-  return page;
+  return StoreAddress{file, page};
 }
 
-// The length of the "ms-its:" or "mk:@MSITStore:" that starts the address, 0 for none.
-qsizetype StorePrefixLength(const QString& address) {
-  for (const QLatin1StringView prefix : {QLatin1StringView("ms-its:"), QLatin1StringView("mk:@msitstore:")}) {
-    if (address.startsWith(prefix, Qt::CaseInsensitive)) return prefix.size();
-  }
-  return 0;
+// The page of such an address, which the display looks for in its own file.
+std::optional<QString> StorePage(const QString& address) {
+  auto parsed = ParseStoreAddress(address);
+  if (!parsed) return std::nullopt;
+  return std::move(parsed->page);
 }
 
 bool IsWebAddress(const QString& scheme) {
@@ -345,16 +359,14 @@ QUrl HelpBrowser::InArchive(const QUrl& link) const {
 }
 
 std::optional<HelpBrowser::FileLink> HelpBrowser::OtherFileLink(const QString& address, const QString& ownFile) {
-  const QString text = address.trimmed();
-  const qsizetype prefix = StorePrefixLength(text);
-  const qsizetype separator = text.indexOf(QLatin1String("::"));
-  if (prefix == 0 || separator <= prefix) return std::nullopt;
+  const auto parsed = ParseStoreAddress(address.trimmed());
+  if (!parsed) return std::nullopt;
   // The file as a name alone: it is looked for beside this one, wherever the link says it was.
-  QString file = QUrl::fromPercentEncoding(text.mid(prefix, separator - prefix).trimmed().toUtf8());
+  QString file = parsed->file;
   file.replace(QLatin1Char('\\'), QLatin1Char('/'));
   file = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
   if (file.isEmpty() || file.compare(QFileInfo(ownFile).fileName(), Qt::CaseInsensitive) == 0) return std::nullopt;
-  return FileLink{file, text.mid(separator + 2)};
+  return FileLink{file, parsed->page};
 }
 
 void HelpBrowser::FollowLink(const QUrl& link) {

@@ -43,9 +43,9 @@ class HelpBrowser : public QTextBrowser {
   // anything else, which the display shows itself.
   static bool OpenWebAddress(const QString& address);
 
-  // A page of another help file: "ms-its:otro.chm::/pagina.htm" and "mk:@MSITStore:otro.chm::/
-  // pagina.htm", where the file is not `ownFile`. The file comes as a name alone ("otro.chm"),
-  // the page as written after "::".
+  // A page of another help file: "ms-its:otro.chm::/pagina.htm", "mk:@MSITStore:otro.chm::/
+  // pagina.htm" and "otro.chm::/pagina.htm", where the file is not `ownFile`. The file comes as
+  // a name alone ("otro.chm"), the page as written after "::", with a leading "/".
   struct FileLink {
     QString file;
     QString page;

@@ -148,6 +148,7 @@ TEST_F(PagePane, LinksInsideTheArchive) {
       {"ms-its:varias.chm::/destino.htm", "Página de destino.", "/destino.htm"},
       {"mk:@MSITStore:varias.chm::/otra%20pagina.htm", "Otra página.", "/otra pagina.htm"},
       {"MS-ITS:C:\\Ayuda\\varias.chm::/destino.htm#x", "Página de destino.", "/destino.htm"},
+      {"Varias.chm::/destino.htm", "Página de destino.", "/destino.htm"},
       {"otra%20pagina.htm#final", "Otra página.", "/otra pagina.htm"},
       {"../../destino.htm", "Página de destino.", "/destino.htm"},
   };
@@ -178,12 +179,17 @@ TEST(OtherFileLink, NamesTheFileAloneAndThePage) {
       {"ms-its:otro.chm::/pagina.htm", "otro.chm", "/pagina.htm"},
       {"MK:@MSITStore:C:\\Ayuda\\Otro.CHM::/a/b.htm#final", "Otro.CHM", "/a/b.htm#final"},
       {"ms-its:C:%5CAyuda%5Cotro.chm::/p.htm", "otro.chm", "/p.htm"},
-      {"ms-its:/usr/share/ayuda/otro.chm::pagina.htm", "otro.chm", "pagina.htm"},
+      {"ms-its:/usr/share/ayuda/otro.chm::pagina.htm", "otro.chm", "/pagina.htm"},
+      // As pages of one file link into another beside it, and as the text view hands that over.
+      {"Otro.chm::/html/pagina.htm", "Otro.chm", "/html/pagina.htm"},
+      {"otro.chm::/html/pagina.htm", "otro.chm", "/html/pagina.htm"},
       {"ms-its:VARIAS.CHM::/destino.htm", nullptr, nullptr},
       {"ms-its:C:\\Ayuda\\varias.chm::/destino.htm", nullptr, nullptr},
       {"ms-its:::/destino.htm", nullptr, nullptr},
       {"its:/destino.htm", nullptr, nullptr},
-      {"otro.chm::/pagina.htm", nullptr, nullptr},
+      {"varias.CHM::/pagina.htm", nullptr, nullptr},
+      {"otro.txt::/pagina.htm", nullptr, nullptr},
+      {"C:\\Ayuda\\otro.chm::/pagina.htm", nullptr, nullptr},
       {"http://ejemplo.invalid/otro.chm::/p.htm", nullptr, nullptr},
   };
   for (const auto& c : cases) {

@@ -1,21 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the help display makes of real help files: for each file its title and language, its
 // contents and index (entries, topics not in the file, texts that did not decode), every page's
-// images and links inside the file, every context number, and the time to open it and to
-// search it. Prints a report; asserts nothing.
+// images and links inside the file as the page pane's text view reads them, every context
+// number, and the time to open it and to search it. Prints a report; asserts nothing.
 //   hhctrl_corpus_report file.chm...
 #include "help/hhctrl/ArchivePaths.h"
 #include "help/hhctrl/ChmArchive.h"
 #include "help/hhctrl/ChmObjects.h"
+#include "help/hhctrl/HelpBrowser.h"
+#include "help/hhctrl/PageLimits.h"
 #include "help/hhctrl/Sitemap.h"
 #include "help/hhctrl/Text.h"
 #include "help/hhctrl/TextSearch.h"
 
 #include "base/Ascii.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QString>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <cstdio>
@@ -41,10 +46,12 @@ bool IsWebAddress(const std::string& link) {
 
 // A link or Local as a path in the archive: "ms-its:F::/p" and "mk:@MSITStore:F::/p" name p,
 // escapes decoded, relative to the folder of `from`.
-std::optional<std::string> Resolve(const hhctrl::ArchivePaths& paths, std::string link, const std::string& from) {
+std::optional<std::string> Resolve(const hhctrl::ArchivePaths& paths, std::string link, const std::string& from,
+                                   unsigned codePage = 1252) {
   if (const std::size_t separator = link.find("::"); separator != std::string::npos) link = link.substr(separator + 2);
   const std::string decoded = QUrl::fromPercentEncoding(QByteArray::fromStdString(link)).toStdString();
-  for (const std::string& candidate : {link, decoded}) {
+  // As the pane does: a name the page's parser read as Latin-1 may be in the file's code page.
+  for (const std::string& candidate : {link, decoded, hhctrl::Latin1AsCodePage(decoded, codePage)}) {
     std::string path = candidate;
     if (!path.starts_with("/") && !from.empty()) path = from.substr(0, from.rfind('/') + 1) + path;
     if (auto found = paths.Resolve(path)) return found;
@@ -128,10 +135,9 @@ void Report(const char* file) {
   }
   std::printf("   context map: %zu numbers, %zu not in the file\n", contextMap.size(), contextMissing);
 
-  // Every page: decoded, its images and links inside the file found.
-  static const QRegularExpression reference(QStringLiteral(R"((?:src|href)\s*=\s*["']?([^"'\s>]+))"),
-                                            QRegularExpression::CaseInsensitiveOption);
-  std::size_t pages = 0, garbledPages = 0, links = 0, missingLinks = 0;
+  // Every page: decoded, bounded and read by the text view as the pane does, its images and
+  // links found in the file.
+  std::size_t pages = 0, garbledPages = 0, links = 0, missingLinks = 0, otherFiles = 0;
   std::set<std::string> missingSamples;
   hhctrl::TextSearch search;
   timer.restart();
@@ -145,26 +151,41 @@ void Report(const char* file) {
     }
     ++pages;
     const std::string html = hhctrl::PageToUtf8(*bytes, info.codePage);
-    if (Replacements(html) > 0) ++garbledPages;
+    // U+FFFD the decoding brought, not the ones its author's tools wrote into the page.
+    if (Replacements(html) > Replacements(*bytes)) ++garbledPages;
     search.AddPage(name, html);
-    const QString text = QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size()));
-    for (auto it = reference.globalMatch(text); it.hasNext();) {
-      std::string link = it.next().captured(1).toStdString();
+    QTextDocument document;
+    document.setHtml(hhctrl::BoundedPage(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size()))));
+    std::vector<std::string> named;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        if (format.isAnchor()) named.push_back(format.anchorHref().toStdString());
+        if (format.isImageFormat()) named.push_back(format.toImageFormat().name().toStdString());
+      }
+    }
+    for (std::string link : named) {
       if (const std::size_t hash = link.find('#'); hash != std::string::npos) link.resize(hash);
       if (link.empty() || IsWebAddress(link) ||
           (link.find(':') != std::string::npos && link.find("::") == std::string::npos)) {
         continue;
       }
+      if (hhctrl::HelpBrowser::OtherFileLink(QString::fromStdString(link), QString::fromUtf8(file))) {
+        ++otherFiles;
+        continue;
+      }
       ++links;
-      if (!Resolve(archive->Paths(), link, name)) {
+      if (!Resolve(archive->Paths(), link, name, info.codePage)) {
         ++missingLinks;
         if (missingSamples.size() < 3) missingSamples.insert(name + " -> " + link);
       }
     }
   }
   const double searchMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-  std::printf("   pages: %zu (%zu with undecodable bytes), images and links inside: %zu, not found: %zu", pages,
-              garbledPages, links, missingLinks);
+  std::printf(
+      "   pages: %zu (%zu with undecodable bytes), images and links inside: %zu, not found: %zu, into other "
+      "help files: %zu",
+      pages, garbledPages, links, missingLinks, otherFiles);
   for (const auto& sample : missingSamples) std::printf(" [%s]", sample.c_str());
   std::printf("\n");
   if (!index.entries.empty()) {
@@ -179,6 +200,9 @@ void Report(const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The text view needs the application's fonts, not a screen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
   for (int i = 1; i < argc; ++i) Report(argv[i]);
   return 0;
 }
