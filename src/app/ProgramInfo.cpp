@@ -3,6 +3,7 @@
 // and its usage.
 #include "app/ProgramInfo.h"
 
+#include "base/ProgramIdentity.h"
 #include "platform/CommandLine.h"
 
 namespace app {
@@ -38,9 +39,9 @@ InfoRequest RequestedInfo() {
 std::string InfoText(InfoRequest request) {
   switch (request) {
     case InfoRequest::kVersion:
-      return std::string("TransVeloraEDUCA ") + EDUCA_VERSION + "\n";
+      return educa::VersionText("TransVeloraEDUCA");
     case InfoRequest::kHelp:
-      return kUsage;
+      return kUsage + ("\n" + educa::BugReportText());
     case InfoRequest::kNone:
       break;
   }

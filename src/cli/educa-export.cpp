@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // educa-export: the export of the window, from the command line, for scripts.
 #include "base/ErrorText.h"
+#include "base/ProgramIdentity.h"
+#include "export/ExchangeDocument.h"
 #include "export/ExportRun.h"
 #include "platform/CommandLine.h"
 #include "platform/Console.h"
 #include "platform/DrivePath.h"
+#include "platform/InputFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegionalSettings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +23,7 @@
 
 namespace {
 
-constexpr char kUsage[] = "uso: educa-export [--tables CARPETA] [--soluc-dir CARPETA] SALIDA.xml\n";
+constexpr char kUsage[] = "uso: educa-export [--tables CARPETA] [--soluc-dir CARPETA] [-q] SALIDA.xml|-\n";
 
 // The words of `text` in lines of at most `width` characters. The first line goes on from
 // column `indent`, where the others start after as many blanks.
@@ -65,16 +69,29 @@ std::string Help() {
          "\nOpciones:\n" +
          option("--tables CARPETA",
                 "carpeta de Asig.DBF, NOMASG.DBF, PROF.DBF, GRUP.DBF y AULA.DBF (por omisión, la carpeta del "
-                "programa, como la ventana)") +
+                "programa, como la ventana, si las tiene; si no, hay que indicarla)") +
          option("--soluc-dir CARPETA",
                 "carpeta de SOLUC.DBF (por omisión " + platform::DescribeDrivePath(solucFolder) + ")") +
+         option("-q, --quiet", "no escribe el resumen cuando todo va bien; los errores, sí") +
          option("--help", "muestra esta ayuda") + option("--version", "muestra la versión") + "\n" +
+         paragraph("Con - como SALIDA el documento va a la salida estándar, y nada más.") +
          paragraph(
              "Los nombres de carpetas y archivos no distinguen mayúsculas de minúsculas. Fechas y números siguen la "
              "configuración regional" +
              std::string(platform::RegionalSettingsOrigin()) + ".") +
          paragraph("SALIDA.xml se escribe entera o no se toca.") + "\n" +
-         paragraph("Estado de salida: 0 escrito; 1 error (el mensaje va a la salida de errores); 2 uso incorrecto.");
+         paragraph("Estado de salida: 0 escrito; 1 error (el mensaje va a la salida de errores); 2 uso incorrecto.") +
+         "\n" + educa::BugReportText();
+}
+
+// Writes the answer to --help or --version: exit 0, or 1 with a message when it cannot.
+int Answer(const std::string& text) {
+  errno = 0;
+  if (platform::WriteText(stdout, text)) return 0;
+  const int error = errno;
+  platform::WriteText(stderr, "educa-export: no se puede escribir en la salida estándar" +
+                                  (error != 0 ? ": " + educa::SystemErrorText(error) : std::string()) + "\n");
+  return 1;
 }
 
 int UsageError(const std::string& message) {
@@ -86,23 +103,21 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
-  std::string tablesFolder = platform::ProgramFolder();
+  std::string tablesFolder;
   std::string solucFolder;
   std::string output;
+  bool quiet = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     const bool another = i + 1 < arguments.size();
-    if (argument == "--help" || argument == "-h") {
-      platform::WriteText(stdout, Help());
-      return 0;
-    }
-    if (argument == "--version") {
-      platform::WriteText(stdout, std::string("educa-export ") + EDUCA_VERSION + "\n");
-      return 0;
-    }
-    if (argument == "--tables" || argument == "--soluc-dir") {
+    if (argument == "--help" || argument == "-h") return Answer(Help());
+    if (argument == "--version") return Answer(educa::VersionText("educa-export"));
+    if (argument == "--quiet" || argument == "-q") {
+      quiet = true;
+    } else if (argument == "--tables" || argument == "--soluc-dir") {
       if (!another) return UsageError("falta la carpeta tras " + std::string(argument));
       (argument == "--tables" ? tablesFolder : solucFolder) = arguments[++i];
+      if (arguments[i].empty()) return UsageError("falta la carpeta tras " + std::string(argument));
     } else if (argument.starts_with("--tables=")) {
       tablesFolder = argument.substr(9);
     } else if (argument.starts_with("--soluc-dir=")) {
@@ -119,6 +134,7 @@ int main(int argc, char** argv) {
     }
   }
   if (output.empty()) return UsageError("falta el archivo de salida");
+  const bool toStandardOutput = output == exchange::kStandardOutput;
 
   try {
     const auto started = std::chrono::steady_clock::now();
@@ -126,11 +142,31 @@ int main(int argc, char** argv) {
     educa::StoredTables stored;
     stored.Configure(platform::ResolveFile, settings);
     if (!solucFolder.empty()) stored.soluc.SetDatabaseName(solucFolder);
+    if (tablesFolder.empty()) {
+      // The program's folder, as the window reads it: the tables are there when the program is
+      // installed in Plenhora's folder, or started through a link in it. Elsewhere (installed
+      // for every user, say) they must be named.
+      tablesFolder = platform::ProgramFolder();
+      if (!platform::IsExistingFile(platform::ResolveFile(tablesFolder, stored.asig.TableName()))) {
+        std::string shown = tablesFolder;
+        if (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+        platform::WriteText(stderr, "educa-export: la carpeta del programa, " + shown +
+                                        ", no tiene las tablas de Plenhora (" + stored.asig.TableName() +
+                                        "). Indique su carpeta con --tables CARPETA.\n");
+        return 1;
+      }
+    }
     educa::SectionRows rows{};
-    educa::ExportToFile(stored.Tables(), tablesFolder, educa::FechaText(educa::Now(), settings), output, &rows);
+    const std::string fecha = educa::FechaText(educa::Now(), settings);
+    if (toStandardOutput) {
+      educa::ExportToStandardOutput(stored.Tables(), tablesFolder, fecha, &rows);
+    } else {
+      educa::ExportToFile(stored.Tables(), tablesFolder, fecha, output, &rows);
+    }
+    if (quiet) return 0;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
-    std::string summary = "educa-export: " + output + ":";
+    std::string summary = "educa-export: " + (toStandardOutput ? std::string("salida estándar") : output) + ":";
     for (std::size_t i = 0; i < rows.size(); ++i) {
       summary += (i ? ", " : " ") + std::to_string(rows[i]) + " " + educa::kSectionNames[i];
     }

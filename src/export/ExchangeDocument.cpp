@@ -5,6 +5,7 @@
 
 #include "base/ErrorText.h"
 #include "export/XmlEscape.h"
+#include "platform/Console.h"
 #include "platform/FileReplacement.h"
 
 #include <algorithm>
@@ -60,6 +61,9 @@ std::size_t CutBefore(std::string_view value, std::size_t most) {
 namespace {
 
 std::string SaveErrorText(const std::string& path, int systemError, bool noNewFile) {
+  if (path == kStandardOutput) {
+    return "No se puede escribir el documento en la salida estándar: " + educa::SystemErrorText(systemError);
+  }
   std::string text = "No se puede escribir el archivo " + path + ": ";
   if (!noNewFile) return text + educa::SystemErrorText(systemError);
   return text + "su carpeta no admite archivos nuevos (" + educa::SystemErrorText(systemError) +
@@ -112,6 +116,19 @@ void DocumentFile::Commit() {
   }
   file_.reset();
   if (error_ != 0) throw SaveError(path_, error_, noNewFile_);
+}
+
+void DocumentStdout::Write(const char* bytes, std::size_t size) {
+  if (error_ != 0) return;
+  try {
+    platform::WriteStandardOutput(bytes, size);
+  } catch (const educa::SystemError& error) {
+    error_ = error.Code();
+  }
+}
+
+void DocumentStdout::Finish() {
+  if (error_ != 0) throw SaveError(kStandardOutput, error_);
 }
 
 ExchangeDocument::ExchangeDocument(DocumentOutput& output)

@@ -24,6 +24,10 @@ namespace exchange {
 // A document that could not be saved. what() is the text the user reads, naming the path the
 // caller gave and the system's reason:
 //   "No se puede escribir el archivo /ruta/horario.xml: No existe el fichero o el directorio"
+// The path kStandardOutput is the standard output:
+//   "No se puede escribir el documento en la salida estándar: Tubería rota: ..."
+inline constexpr char kStandardOutput[] = "-";
+
 class SaveError : public std::runtime_error {
  public:
   // `noNewFile`: the file exists and may be written, but its folder takes no new file (for
@@ -87,6 +91,18 @@ class DocumentFile final : public DocumentOutput {
   std::unique_ptr<platform::FileReplacement> file_;
   int error_ = 0;           // the first failure, as an errno value
   bool noNewFile_ = false;  // it came of a folder that takes no new file
+};
+
+// The standard output, for a document handed to another program: the bytes go out as they
+// come. A failure is kept, not thrown, and later bytes are dropped; Finish throws it as a
+// SaveError for kStandardOutput.
+class DocumentStdout final : public DocumentOutput {
+ public:
+  void Write(const char* bytes, std::size_t size) override;
+  void Finish();
+
+ private:
+  int error_ = 0;  // the first failure, as an errno value
 };
 
 // An XML document made for a flat document of up to millions of rows, written out as it is

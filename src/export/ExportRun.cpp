@@ -397,4 +397,11 @@ void ExportToFile(ExportTables tables, const std::string& programFolder, const s
   file.Commit();
 }
 
+void ExportToStandardOutput(ExportTables tables, const std::string& programFolder, const std::string& fecha,
+                            SectionRows* rows) {
+  exchange::DocumentStdout out;
+  WriteExchangeDocument(tables, programFolder, fecha, out, rows);
+  out.Finish();
+}
+
 }  // namespace educa

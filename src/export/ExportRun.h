@@ -59,4 +59,10 @@ void WriteExchangeDocument(ExportTables tables, const std::string& programFolder
 void ExportToFile(ExportTables tables, const std::string& programFolder, const std::string& fecha,
                   const std::string& path, SectionRows* rows = nullptr);
 
+// The same, to the standard output, each row as it is read (so a failure in a table leaves a
+// document cut short behind the bytes already out). A failure to write is thrown as an
+// exchange::SaveError once the tables are read.
+void ExportToStandardOutput(ExportTables tables, const std::string& programFolder, const std::string& fecha,
+                            SectionRows* rows = nullptr);
+
 }  // namespace educa

@@ -2,6 +2,7 @@
 // The standard output and error as the person at the console reads them.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -12,5 +13,11 @@ namespace platform {
 // code page; to a pipe or a file as the bytes themselves (on Windows with CR LF line ends, as
 // the C library writes text). False when it could not all be written.
 bool WriteText(std::FILE* stream, std::string_view text);
+
+// Writes bytes to the standard output as they are, whatever it is (a pipe, a file, a terminal),
+// past the C library: for a document handed to another program. Throws educa::SystemError
+// when they cannot all be written; a reader that went away is EPIPE, not the end of the
+// program by a signal.
+void WriteStandardOutput(const char* bytes, std::size_t size);
 
 }  // namespace platform

@@ -3,11 +3,13 @@
 // written to it come out garbled; characters written as UTF-16 come out right in any of them.
 #include "platform/Console.h"
 
+#include "base/ErrorText.h"
 #include "platform/Win32.h"
 
 #include <io.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 
 namespace platform {
@@ -48,6 +50,19 @@ bool WriteText(std::FILE* stream, std::string_view text) {
   }
   const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
   return std::fflush(stream) == 0 && written;
+}
+
+void WriteStandardOutput(const char* bytes, std::size_t size) {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == INVALID_HANDLE_VALUE || output == nullptr) throw educa::SystemError(EBADF);
+  while (size > 0) {
+    const auto piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
+    DWORD written = 0;
+    if (!::WriteFile(output, bytes, piece, &written, nullptr)) throw educa::SystemError(win32::LastErrno());
+    if (written == 0) throw educa::SystemError(EIO);
+    bytes += written;
+    size -= written;
+  }
 }
 
 }  // namespace platform

@@ -277,9 +277,65 @@ class Cli(unittest.TestCase):
         done = self.export("--help", tables=False)
         self.assertEqual(done.returncode, 0)
         self.assertIn("--soluc-dir", done.stdout)
+        self.assertRegex(done.stdout, r"\n\nInforme de los errores a: <[^<>@\s]+@[^<>@\s]+>\n$")
         done = self.export("--version", tables=False)
         self.assertEqual(done.returncode, 0)
-        self.assertRegex(done.stdout, r"^educa-export \d+\.\d+\.\d+\n$")
+        # GNU's layout: the program and its package, the copyright, the licence.
+        self.assertRegex(done.stdout, r"^educa-export \(TransVeloraEDUCA\) \d+\.\d+\.\d+\n"
+                                      r"Copyright \(C\) \d{4}(-\d{4})? .+\n"
+                                      r"Licencia GPLv3\+: GPL de GNU versión 3 o posterior <https://gnu.org/licenses/gpl.html>\.\n"
+                                      r"Esto es software libre: usted es libre de cambiarlo y redistribuirlo\.\n"
+                                      r"No hay NINGUNA GARANTÍA, hasta donde permite la ley\.\n$")
+
+    def test_help_and_version_that_cannot_be_written_fail(self):
+        for option in ("--help", "--version"):
+            with self.subTest(option=option), open("/dev/full", "w") as full:
+                done = subprocess.run([CLI, option], stdout=full, stderr=subprocess.PIPE, text=True,
+                                      env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=60)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr, "educa-export: no se puede escribir en la salida estándar: "
+                                              "No queda espacio en el dispositivo\n")
+
+    def test_a_dash_writes_the_document_to_the_standard_output_and_nothing_else(self):
+        done = self.export(self.output)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        before = set(os.listdir(self.folder)), set(os.listdir(self.tables))
+        streamed = subprocess.run([CLI, "--tables", self.tables, "--soluc-dir", self.soluc, "-"],
+                                  capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=60,
+                                  cwd=self.folder)
+        self.assertEqual(streamed.returncode, 0, streamed.stderr)
+        self.assertEqual(without_fecha(streamed.stdout), without_fecha(read(self.output)))
+        self.assertRegex(streamed.stderr.decode(), r"^educa-export: salida estándar: 3 ASIGT, .*; [0-9.]+ s\n$")
+        self.assertEqual((set(os.listdir(self.folder)), set(os.listdir(self.tables))), before)  # no file left
+
+    def test_a_reader_that_goes_away_is_an_error_not_a_signal(self):
+        reader, writer = os.pipe()
+        os.close(reader)
+        done = subprocess.run([CLI, "--tables", self.tables, "--soluc-dir", self.soluc, "-"], stdout=writer,
+                              stderr=subprocess.PIPE, text=True, env=dict(os.environ, LC_ALL="C.UTF-8"),
+                              timeout=60)
+        os.close(writer)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, "educa-export: No se puede escribir el documento en la salida estándar: "
+                                      "Tubería rota: quien leía dejó de leer.\n")
+
+    def test_quiet_says_nothing_on_success_and_still_reports_errors(self):
+        done = self.export("--quiet", self.output)
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "", ""))
+        self.assertTrue(os.path.exists(self.output))
+        os.remove(os.path.join(self.tables, "PROF.DBF"))
+        done = self.export("-q", self.output)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("PROF.DBF", done.stderr)
+
+    def test_without_tables_in_the_programs_folder_it_asks_for_them(self):
+        # The build's program lies in a folder with no tables, as the installed one in /usr/bin.
+        done = self.export(self.output, tables=False)
+        folder = os.path.dirname(os.path.abspath(CLI))
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, "educa-export: la carpeta del programa, %s, no tiene las tablas de "
+                                      "Plenhora (Asig.DBF). Indique su carpeta con --tables CARPETA.\n" % folder)
+        self.assertFalse(os.path.exists(self.output))
 
 
 class SaveOfTheDocument(unittest.TestCase):

@@ -395,10 +395,12 @@ class ProgramsOwnParameters(Installed):
 
     def test_version_and_help_alone_are_answered_without_a_display(self):
         environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        version = r"^TransVeloraEDUCA \d+\.\d+\.\d+\n$"
+        # GNU's layout: the program, the copyright, the licence.
+        version = r"^TransVeloraEDUCA \d+\.\d+\.\d+\nCopyright \(C\) .*\nLicencia GPLv3\+: (.*\n){3}$"
         for arguments, expected in ((["--version"], version),
                                     (["--version", ""], version),  # an empty parameter is none
-                                    (["--help"], r"^uso: TransVeloraEDUCA \[ACCION VENTANA\]\n(.*\n)*  --version ")):
+                                    (["--help"], r"^uso: TransVeloraEDUCA \[ACCION VENTANA\]\n(.*\n)*  --version .*\n\n"
+                                                r"Informe de los errores a: <.+@.+>\n$")):
             with self.subTest(arguments=arguments):
                 done = subprocess.run([self.program, *arguments], capture_output=True, text=True,
                                       env=environment, timeout=30)

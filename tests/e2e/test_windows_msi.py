@@ -191,6 +191,25 @@ class PlenhoraFolder(InstallerTest):
         for name, content in self.plenhoras_files.items():
             self.assertEqual(read(os.path.join(folder, name)), content, name)
 
+    def test_plenhora_under_wine_docks_the_program_the_package_installed(self):
+        """A Linux school as the README sets it up: the package installed with Wine's msiexec into
+        Plenhora's folder in Plenhora's prefix; Plenhora, a Win32 program of that prefix, starts
+        the program from there with an action word and its window's handle."""
+        from test_windows_window import WS_CHILD, WinHost  # needs the window tests' programs
+
+        self.assertEqual(msiexec("/i", windows_path(MSI), "INSTALLDIR=C:\\Plenhora\\"), 0)
+        self.program = os.path.join(self.folder, "TransVeloraEDUCA.exe")
+        self.host_program = os.environ["EDUCA_WIN_HOST"]
+        host = WinHost(self, "mostrar", "{host}", env=environment)
+        docked = host.event("docked")
+        self.assertEqual(docked["parent"], host.host["hwnd"])
+        self.assertTrue(docked["style"] & WS_CHILD)
+        host.click(docked, "&Salir")
+        self.assertEqual(host.exit_code(), 0)
+        # Plenhora reads the outcome from its own Plenhora.ini, its other lines kept.
+        self.assertEqual(read(os.path.join(self.folder, "Plenhora.ini")),
+                         PLENHORA_INI.replace(b"Transformado=1", b"Transformado=0"))
+
     def test_install_run_upgrade_and_uninstall(self):
         self.assertEqual(msiexec("/i", windows_path(MSI), "INSTALLDIR=C:\\Plenhora\\"), 0)
         self.assertInstalledIn(self.folder)
@@ -208,7 +227,7 @@ class PlenhoraFolder(InstallerTest):
         self.assertEqual(document.tag, "SERVICIO")
         self.assertTrue(len(document))
         status, stdout, stderr = run([WINE, "C:\\Plenhora\\TransVeloraEDUCA.exe", "--version"])
-        self.assertEqual((status, stdout.decode().strip()), (0, f"TransVeloraEDUCA {VERSION}"), stderr)
+        self.assertEqual((status, stdout.decode().splitlines()[0]), (0, f"TransVeloraEDUCA {VERSION}"), stderr)
 
         # A newer package, given no folder, replaces the older one where it is.
         self.assertEqual(msiexec("/i", windows_path(newer_msi)), 0)

@@ -201,7 +201,8 @@ def printed_version(name):
     done = subprocess.run([WINE, PROGRAMS[name], "--version"], capture_output=True, timeout=120,
                           env=wine_environment())
     output = done.stdout.decode("utf-8")
-    match = re.fullmatch(re.escape(name) + r" (\S+)\r?\n", output)
+    # GNU's layout: "NAME (TransVeloraEDUCA) VERSION" or "TransVeloraEDUCA VERSION" first.
+    match = re.match(re.escape(name) + r"(?: \(TransVeloraEDUCA\))? (\S+)\r?\nCopyright ", output)
     if done.returncode != 0 or not match:
         raise AssertionError("%s --version: %r, exit %d, %s" % (name, output, done.returncode, done.stderr))
     return match.group(1)

@@ -426,10 +426,12 @@ class VersionAndHelp(Installed):
     program's one parameter."""
 
     def test_alone_they_are_answered_on_the_standard_output(self):
-        version = r"^TransVeloraEDUCA \d+\.\d+\.\d+\n$"
+        # GNU's layout: the program, the copyright, the licence.
+        version = r"^TransVeloraEDUCA \d+\.\d+\.\d+\nCopyright \(C\) .*\nLicencia GPLv3\+: (.*\n){3}$"
         for arguments, expected in ((["--version"], version),
                                     (["--version", ""], version),  # an empty parameter is none
-                                    (["--help"], r"^uso: TransVeloraEDUCA \[ACCION VENTANA\]\n(.*\n)*  --version ")):
+                                    (["--help"], r"^uso: TransVeloraEDUCA \[ACCION VENTANA\]\n(.*\n)*  --version .*\n\n"
+                                                r"Informe de los errores a: <.+@.+>\n$")):
             with self.subTest(arguments=arguments):
                 done = subprocess.run([WINE, self.program, *arguments], capture_output=True,
                                       encoding="utf-8", timeout=60,
