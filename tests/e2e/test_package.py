@@ -68,6 +68,7 @@ class Contents(unittest.TestCase):
             "./usr/lib/transveloraeduca/EDUCA.chm": data,
             "./usr/share/doc/transveloraeduca/changelog.gz": data,
             "./usr/share/doc/transveloraeduca/copyright": data,
+            "./usr/share/lintian/overrides/transveloraeduca": data,
             "./usr/share/man/man1/TransVeloraEDUCA.1.gz": data,
             "./usr/share/man/man1/educa-export.1.gz": data,
             "./usr/share/man/man1/transveloraeduca-carpeta.1.gz": data,
@@ -86,13 +87,22 @@ class Contents(unittest.TestCase):
         for package in ("libc6", "libqt6widgets6", "libchm1", "libxcb1", "qt6-qpa-plugins"):
             self.assertRegex(depends, r"(^|, )%s( |,|$)" % re.escape(package))
 
-    def test_lintian_finds_no_error(self):
-        found = subprocess.run(["lintian", "--allow-root", "--no-cfg", PACKAGE],
+    def test_lintian_has_nothing_to_say(self):
+        """Not even pedantic notes: the tags kept are overridden in the package, each with its
+        reason, and those overrides are all used."""
+        found = subprocess.run(["lintian", "--allow-root", "--no-cfg", "-I", "--pedantic", PACKAGE],
                                capture_output=True, text=True, timeout=600)
-        errors = [line for line in found.stdout.splitlines() if line.startswith("E:")]
-        self.assertEqual(errors, [], found.stdout)
-        if found.stdout:
-            print("\nlintian:\n" + found.stdout, end="")
+        self.assertEqual(found.stdout, "")
+        self.assertEqual(found.returncode, 0, found.stderr)
+
+    def test_no_maintainer_script_runs_ldconfig_for_the_private_library(self):
+        control = subprocess.run(["dpkg-deb", "--ctrl-tarfile", PACKAGE], capture_output=True, check=True).stdout
+        names = subprocess.run(["tar", "-t"], input=control, capture_output=True, check=True).stdout.decode()
+        self.assertEqual(sorted(names.split()), ["./", "./control", "./md5sums"])
+
+    def test_a_second_build_is_the_same_package_byte_for_byte(self):
+        """Packed again from the same commit, its help file compiled again: the same bytes."""
+        self.assertEqual(read(os.environ["EDUCA_DEB_AGAIN"]), read(PACKAGE))
 
 
 class Unpacked(unittest.TestCase):
@@ -157,7 +167,7 @@ class FolderCommand(unittest.TestCase):
             ((self.folder, self.folder), 2, "hace falta una carpeta, y sólo una"),
             (("--force", self.folder), 2, "opción desconocida: --force"),
             (("--help",), 0, "uso: transveloraeduca-carpeta CARPETA\n"),
-            (("--version",), 0, "transveloraeduca-carpeta 1."),
+            (("--version",), 0, "transveloraeduca-carpeta (TransVeloraEDUCA) 1."),
         )
         for arguments, status, says in cases:
             with self.subTest(arguments=arguments):
