@@ -345,6 +345,8 @@ TEST_F(HostilePage, APageTooLongIsCutWithALineThatSaysSo) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // listing needs no display
+  // On the X server, as the help windows are shown, also from a Wayland desktop.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }
