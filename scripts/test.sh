@@ -34,6 +34,10 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 # What the tools leave in the temporary folder (lintian's caches, Wine's sockets) too.
 mkdir "$scratch/tmp"
+# The user's own settings stay as they were: the tests keep theirs in the build (CTest gives
+# them XDG_CONFIG_HOME), and the steps here in the scratch folder. Checked at the end.
+user_settings=${XDG_CONFIG_HOME:-$HOME/.config}
+touch "$scratch/started"
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
@@ -62,15 +66,18 @@ if [ "$sanitize" -eq 1 ]; then
   exit 0  # the package and the Windows edition are tested by the plain run
 fi
 
-# The Debian package of this build, tried as a school's IT staff install it: unpacked into a
-# scratch root, its commands and its window run from there, and lintian's verdict. A step of its
-# own rather than a CTest test: CPack packs the whole build tree, which must be built and not
-# in use by the tests, and the packaging tools come from setup.sh.
+# The Debian package, built as IT staff build it (a release build of its own, with Debian's
+# hardening flags) and tried as they install it: unpacked into a scratch root, its commands and
+# its window run from there, and lintian's verdict. Packed twice, the help file compiled again
+# between: the same bytes. A step of its own rather than a CTest test: the packaging tools come
+# from setup.sh.
 scripts/setup.sh lintian
 package_start=$SECONDS
-package=$(BUILD=build DIST="$scratch/deb" scripts/package-deb.sh)
-(cd tests/e2e && TMPDIR=$scratch/tmp EDUCA_DEB=$package EDUCA_CLI=$OLDPWD/build/bin/educa-export \
-  /usr/bin/python3 -m unittest test_package)
+package=$(DIST="$scratch/deb" scripts/package-deb.sh)
+rm -f build-pkg/bin/EDUCA.chm
+package_again=$(DIST="$scratch/deb-again" scripts/package-deb.sh)
+(cd tests/e2e && TMPDIR=$scratch/tmp XDG_CONFIG_HOME=$scratch/settings EDUCA_DEB=$package \
+  EDUCA_DEB_AGAIN=$package_again EDUCA_CLI=$OLDPWD/build/bin/educa-export /usr/bin/python3 -m unittest test_package)
 echo "Paquete Debian probado en $((SECONDS - package_start)) s"
 
 # The Windows edition, built with MinGW-w64 as 32-bit programs and tested under Wine on the same
@@ -78,7 +85,10 @@ echo "Paquete Debian probado en $((SECONDS - package_start)) s"
 # nothing of the user's own prefix is touched.
 scripts/build-windows.sh
 mkdir "$scratch/wine"
-export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR=$scratch/tmp
+# No menu entries for what the tests install (winemenubuilder would write them into the user's
+# menus).
+export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+  TMPDIR=$scratch/tmp
 # The Linux edition's programs, which the Windows edition's tests compare themselves with.
 export EDUCA_LINUX_BIN=$PWD/build/bin
 # A 64-bit prefix, as on the 64-bit Windows most schools have, with its 32-bit half: the
@@ -95,3 +105,13 @@ WINEARCH=win64 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 # rewrites them whenever a program starts under another locale (LC_ALL), so a test that
 # compares numbers under one locale must not run beside one that starts programs under another.
 ctest --test-dir build-windows --output-on-failure -j1 --timeout 300
+
+# Nothing of the tests' in the user's settings: the file dialog's QtProject.conf, the help
+# windows' places, Wine's menus.
+written=$(find "$user_settings" \( -name QtProject.conf -o -path '*TransVeloraEDUCA*' -o -path '*menus*' \) \
+  -newer "$scratch/started" 2>/dev/null || true)
+if [ -n "$written" ]; then
+  echo "Las pruebas han escrito en la configuración del usuario:" >&2
+  echo "$written" >&2
+  exit 1
+fi

@@ -27,6 +27,8 @@ add_custom_target(windows_packages ALL DEPENDS ${msi} ${zip})
 add_test(NAME windows_msi_e2e
   COMMAND ${EDUCA_PYTHON} -m unittest -v test_windows_msi
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/e2e)
-set_tests_properties(windows_msi_e2e PROPERTIES TIMEOUT 300 LABELS "windows;e2e"
+# A stand-in Plenhora docks the installed program, on the display.
+set_tests_properties(windows_msi_e2e PROPERTIES TIMEOUT 300 LABELS "windows;e2e;window" RESOURCE_LOCK display
   ENVIRONMENT "EDUCA_WINE=${EDUCA_WINE};EDUCA_MSI=${msi};EDUCA_ZIP=${zip};\
-EDUCA_WIN_BIN=$<TARGET_FILE_DIR:TransVeloraEDUCA>;EDUCA_VERSION=${PROJECT_VERSION}")
+EDUCA_WIN_BIN=$<TARGET_FILE_DIR:TransVeloraEDUCA>;EDUCA_VERSION=${PROJECT_VERSION};\
+EDUCA_WIN_PROGRAM=$<TARGET_FILE:TransVeloraEDUCA>;EDUCA_WIN_HOST=$<TARGET_FILE:plenhora_host_win32>")
