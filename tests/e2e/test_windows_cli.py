@@ -256,6 +256,25 @@ class WindowsCliMatchesLinux(unittest.TestCase):
                     self.assertEqual(f.read(), b"el horario anterior")
                 self.assertEqual(os.listdir(os.path.dirname(self.output)), ["horario.xml"], "no temporary file")
 
+    def test_the_document_on_standard_output_quietly(self):
+        """The same bytes on both, nothing on standard error; Windows adds no CR."""
+        tables, soluc = self.school()
+        environment = dict(os.environ, LC_ALL="C")
+        linux = run_program([LINUX_CLI, "-q", "--tables", tables, "--soluc-dir", soluc, "-"], environment)
+        windows = run_program([WINE, WINDOWS_CLI, "-q", "--tables", windows_path(tables), "--soluc-dir",
+                               windows_path(soluc), "-"], environment, self.folder)
+        self.assertEqual((linux[0], linux[2], windows[0], windows[2]), (0, b"", 0, b""))
+        self.assertTrue(linux[1].startswith(b'<?xml version="1.0"'), linux[1][:80])
+        self.assertEqual(FECHA.sub(b"", windows[1]), FECHA.sub(b"", linux[1]))
+        self.assertEqual(sorted(os.listdir(self.folder)), ["salida", "tablas"])  # no file left
+
+    def test_a_program_folder_without_tables_asks_for_them(self):
+        _, windows = self.both([(self.output,)], "C")
+        self.assertEqual(windows.status, 1)
+        self.assertRegex(windows.stderr, r"^educa-export: la carpeta del programa, .*bin, no tiene las tablas de "
+                                         r"Plenhora \(Asig\.DBF\)\. Indique su carpeta con --tables CARPETA\.\r?\n$")
+        self.assertFalse(os.path.exists(self.output))
+
     def test_usage_errors_and_version(self):
         cases = ([], ["--tables"], ["--soluc-dir"], ["--nada", "x.xml"], ["a.xml", "b.xml"], ["--", "a.xml", "b.xml"],
                  ["--version"])
