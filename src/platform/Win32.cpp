@@ -8,6 +8,11 @@
 
 namespace platform::win32 {
 
+bool RunningOnWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // wchar_t is a UTF-16 unit on Windows: the two string types hold the same units.
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 

@@ -35,4 +35,8 @@ int ErrnoOf(DWORD code);
 // The errno value of the calling thread's last system error.
 inline int LastErrno() { return ErrnoOf(::GetLastError()); }
 
+// Whether the program runs under Wine, told as Wine documents it: its ntdll exports
+// wine_get_version.
+bool RunningOnWine();
+
 }  // namespace platform::win32

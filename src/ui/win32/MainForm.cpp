@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -26,7 +27,8 @@ namespace {
 using win32::App;
 
 // The styles of the window: framed as a dialog standalone; a bare child inside the host's
-// window; a bare pop-up when the host's handle is 0.
+// window; a bare pop-up when the host's handle is 0, and, under Wine, a bare pop-up the host
+// owns (see DockAsPopup).
 constexpr DWORD kFramedStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kFramedExStyle = WS_EX_DLGMODALFRAME;
 constexpr DWORD kDockedStyle = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
@@ -36,6 +38,24 @@ constexpr DWORD kBorderlessStyle = WS_POPUP | WS_CLIPCHILDREN;
 // window with it (its process killed), we close as if told to.
 constexpr UINT_PTR kHostWatchTimer = 1;
 constexpr UINT kHostWatchMilliseconds = 500;
+// Docked as a pop-up, the host's place and visibility are looked at this often, and followed.
+constexpr UINT_PTR kHostFollowTimer = 2;
+constexpr UINT kHostFollowMilliseconds = 50;
+
+// Whether a docked window is a pop-up the host owns rather than the host's child. Windows draws
+// a child window of another process; Wine does not (it stays blank, however it is made a child
+// or repainted), but it draws such a pop-up. So under Wine the window docks as a pop-up over
+// the host's client area. EDUCA_DOCK=child or EDUCA_DOCK=popup chooses either way, for the
+// tests of both.
+bool DockAsPopup() {
+  wchar_t chosen[16] = {};
+  const DWORD length = ::GetEnvironmentVariableW(L"EDUCA_DOCK", chosen, 16);
+  if (length > 0 && length < 16) {
+    if (std::wstring_view(chosen) == L"child") return false;
+    if (std::wstring_view(chosen) == L"popup") return true;
+  }
+  return platform::win32::RunningOnWine();
+}
 
 HINSTANCE ThisModule() { return ::GetModuleHandleW(nullptr); }
 
@@ -318,7 +338,8 @@ void TMForm::CreateHandle() {
     if (!::IsWindow(parent)) throw platform::HostWindowMissing(parentHandleText_);
   }
   if (borderless_) {
-    style = parent ? kDockedStyle : kBorderlessStyle;
+    popupDocked_ = parent != nullptr && DockAsPopup();
+    style = parent && !popupDocked_ ? kDockedStyle : kBorderlessStyle;  // a pop-up's parent is its owner
     exStyle = 0;
   }
   const SIZE size = FramedSize();
@@ -338,6 +359,7 @@ void TMForm::CreateHandle() {
     if (hostThread != 0 && hostThread != ::GetCurrentThreadId())
       ::AttachThreadInput(::GetCurrentThreadId(), hostThread, TRUE);
     ::SetTimer(handle_, kHostWatchTimer, kHostWatchMilliseconds, nullptr);
+    if (popupDocked_) ::SetTimer(handle_, kHostFollowTimer, kHostFollowMilliseconds, nullptr);
   }
 }
 
@@ -419,11 +441,17 @@ void TMForm::Show() {
   PlaceOnScreen();
   ::ShowWindow(handle_, SW_SHOW);
   ::UpdateWindow(handle_);
-  if (!host_) ::SetForegroundWindow(handle_);
+  // A window of its own takes the keyboard; a child shares the host's.
+  if (!host_ || popupDocked_) ::SetForegroundWindow(handle_);
   FocusControl();
 }
 
 void TMForm::PlaceOnScreen() {
+  if (popupDocked_) {
+    hostClient_ = {};
+    FollowHost();
+    return;
+  }
   // Centred on the primary screen, halves rounded down and never negative. Docked, the same
   // numbers are positions inside the host window.
   RECT outer;
@@ -432,6 +460,40 @@ void TMForm::PlaceOnScreen() {
   const int left = half(::GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left));
   const int top = half(::GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top));
   ::SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMForm::FollowHost() {
+  if (!popupDocked_ || !host_ || !::IsWindow(host_)) return;
+  RECT client;
+  ::GetClientRect(host_, &client);
+  ::MapWindowPoints(host_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  if (!::EqualRect(&client, &hostClient_)) {
+    hostClient_ = client;
+    // Where a child would be: the centring rule's numbers inside the host's client area.
+    RECT outer;
+    ::GetWindowRect(handle_, &outer);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    const auto half = [](int free) { return std::max(0, free / 2); };
+    const int left = client.left + half(::GetSystemMetrics(SM_CXSCREEN) - width);
+    const int top = client.top + half(::GetSystemMetrics(SM_CYSCREEN) - height);
+    ::SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // And no more of it than a child would show: what lies inside the host's client area.
+    const RECT placed{left, top, left + width, top + height};
+    RECT shown;
+    if (!::IntersectRect(&shown, &placed, &client)) ::SetRectEmpty(&shown);
+    if (::EqualRect(&shown, &placed)) {
+      ::SetWindowRgn(handle_, nullptr, TRUE);
+    } else {
+      // The system owns the region from here.
+      ::SetWindowRgn(handle_,
+                     ::CreateRectRgn(shown.left - left, shown.top - top, shown.right - left, shown.bottom - top), TRUE);
+    }
+  }
+  const bool hostShown = ::IsWindowVisible(host_) && !::IsIconic(host_);
+  if (hostShown != hostShown_) {
+    hostShown_ = hostShown;
+    if (shown_) ::ShowWindow(handle_, hostShown ? SW_SHOWNOACTIVATE : SW_HIDE);
+  }
 }
 
 void TMForm::FocusControl() {
@@ -567,10 +629,13 @@ LRESULT TMForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == kHostWatchTimer && host_ && !::IsWindow(host_)) {
         HostGone();
         ::DestroyWindow(handle_);
+      } else if (wParam == kHostFollowTimer) {
+        FollowHost();
       }
       return 0;
     case WM_DESTROY:
       if (host_) ::KillTimer(handle_, kHostWatchTimer);
+      if (popupDocked_) ::KillTimer(handle_, kHostFollowTimer);
       // Destroyed without our close: the host's window went, and took ours with it.
       if (!closing_) HostGone();
       if (App()->MainWindow() == handle_) App()->SetMainWindow(nullptr);

@@ -103,6 +103,9 @@ class TMForm {
   void SetParentWindow(std::uint32_t handle, const std::string& handleText);
   void SetBorderStyleNone();
   void PlaceOnScreen();
+  // Docked as a pop-up: over the host's client area where the centring rule puts it, cut to
+  // that area, shown while the host is.
+  void FollowHost();
   void FocusControl();
   void HelpOnFocusedControl();
   void HostGone();
@@ -122,6 +125,9 @@ class TMForm {
   std::string parentHandleText_;
   bool borderless_ = false;
   HWND host_ = nullptr;       // the host window we live in, once docked
+  bool popupDocked_ = false;  // docked as a pop-up the host owns, not as its child (Wine)
+  RECT hostClient_{};         // the host's client area on the screen, as last followed
+  bool hostShown_ = true;     // the host was visible and not minimised, as last followed
   HWND lastFocus_ = nullptr;  // the control that held the focus last
   bool shown_ = false;
   bool closing_ = false;  // FormClose has let the window go
