@@ -195,15 +195,16 @@ class PlenhoraFolder(InstallerTest):
         """A Linux school as the README sets it up: the package installed with Wine's msiexec into
         Plenhora's folder in Plenhora's prefix; Plenhora, a Win32 program of that prefix, starts
         the program from there with an action word and its window's handle."""
-        from test_windows_window import WS_CHILD, WinHost  # needs the window tests' programs
+        from test_windows_window import WS_POPUP, WinHost  # needs the window tests' programs
 
         self.assertEqual(msiexec("/i", windows_path(MSI), "INSTALLDIR=C:\\Plenhora\\"), 0)
         self.program = os.path.join(self.folder, "TransVeloraEDUCA.exe")
         self.host_program = os.environ["EDUCA_WIN_HOST"]
-        host = WinHost(self, "mostrar", "{host}", env=environment)
+        # Docked as it docks under Wine: a pop-up Plenhora's window owns, which Wine draws.
+        host = WinHost(self, "mostrar", "{host}", env=environment, dock=None)
         docked = host.event("docked")
-        self.assertEqual(docked["parent"], host.host["hwnd"])
-        self.assertTrue(docked["style"] & WS_CHILD)
+        self.assertEqual(docked["owner"], host.host["hwnd"])
+        self.assertTrue(docked["style"] & WS_POPUP)
         host.click(docked, "&Salir")
         self.assertEqual(host.exit_code(), 0)
         # Plenhora reads the outcome from its own Plenhora.ini, its other lines kept.

@@ -40,6 +40,7 @@ NEW_INI = b"[Transformadores]\r\nTransformado=0\r\n"
 # so that the decimal comma is compared too.
 SCHOOL_LOCALE = "es_ES.UTF-8"
 
+WS_POPUP = 0x80000000
 WS_CHILD = 0x40000000
 WS_CAPTION = 0x00C00000
 WS_THICKFRAME = 0x00040000
@@ -87,9 +88,16 @@ def press_key(window, key):
 class WinHost:
     """The stand-in host under Wine, with its report lines gathered as they come."""
 
-    def __init__(self, test, *arguments, destroy_after_dock=False, env=None):
+    def __init__(self, test, *arguments, destroy_after_dock=False, env=None, dock="child"):
+        """`dock`: how the program docks. "child", the host's child, as on Windows (under Wine it
+        would dock as a pop-up, Wine drawing no child of another process); None for its own
+        choice: under Wine, a pop-up the host owns."""
         options = ["--destroy-after-dock"] if destroy_after_dock else []
         environment = dict(env or os.environ)
+        if dock:
+            environment["EDUCA_DOCK"] = dock
+        else:
+            environment.pop("EDUCA_DOCK", None)
         environment.setdefault("WINEDEBUG", "-all")
         environment.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
         self.process = subprocess.Popen(
@@ -377,6 +385,92 @@ class HostedMode(Installed):
         self.assertEqual(host.exit_code(), 1)
         self.assertFalse(host.has_event("docked"))
         self.assertFalse(os.path.exists(self.ini))
+
+
+class DockedAsPopUpUnderWine(Installed):
+    """Under Wine the docked window is a borderless pop-up the host owns, over the host's client
+    area where the centring rule puts a child: Wine draws no child window of another process."""
+
+    def expected_place(self, host, client_left, client_top):
+        """Where the centring rule puts the window inside a host client area at that place."""
+        width, height = host.host["framed"]
+        screen_width, screen_height = host.host["screen"]
+        return (client_left + max(0, (screen_width - width) // 2), client_top + max(0, (screen_height - height) // 2))
+
+    def program_window(self, host, hwnd):
+        return next(w for w in host.windows() if w["hwnd"] == hwnd)
+
+    def assert_popup_docked(self, host, docked):
+        self.assertEqual(docked["owner"], host.host["hwnd"])
+        self.assertTrue(docked["style"] & WS_POPUP)
+        self.assertFalse(docked["style"] & (WS_CHILD | WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME | WS_BORDER),
+                         hex(docked["style"]))
+        self.assertEqual((docked["width"], docked["height"]), tuple(host.host["framed"]))
+        self.assertEqual((docked["x"], docked["y"]), self.expected_place(host, 0, 0))
+
+    def test_a_user_sees_its_gradients_where_a_child_would_be_and_salir_reports_0(self):
+        host = WinHost(self, "mostrar", "{host}", dock=None)
+        docked = host.event("docked")
+        self.assert_popup_docked(host, docked)
+        time.sleep(0.5)  # the first paint
+        # What the screen shows where the window lies (for a child, Wine's blank host).
+        snapshot = os.path.join(self.folder, "docked.bmp")
+        host.ask("snap %d %s" % (docked["hwnd"], windows_path(snapshot)))
+        if os.environ.get("EDUCA_KEEP_SNAPSHOT"):
+            shutil.copy(snapshot, os.environ["EDUCA_KEEP_SNAPSHOT"])
+        rows = read_bitmap(snapshot)
+        near = lambda colour, expected: all(abs(a - b) <= 8 for a, b in zip(colour, expected))
+        for name, (x, y), expected in (("top edge of the warm band", (20, 0), (0xFF, 0xEE, 0xDD)),
+                                       ("middle of the warm band", (20, 84), (0xFF, 0xFF, 0xFF)),
+                                       ("foot of the warm band", (20, 166), (0xF9, 0xD3, 0x7D)),
+                                       ("foot of the cool band", (20, 263), (0xC2, 0xCD, 0xFE))):
+            with self.subTest(name):
+                self.assertTrue(near(rows[y][x], expected), "%s: %s" % (name, rows[y][x]))
+        host.click(docked, "&Salir")
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), NEW_INI)
+
+    def test_it_follows_the_host_that_moves_and_hides_with_it(self):
+        host = WinHost(self, "mostrar", "{host}", dock=None)
+        docked = host.event("docked")
+        first = self.program_window(host, docked["hwnd"])["rect"]
+        for x, y in ((40, 30), (7, 61)):
+            host.ask("move %d %d" % (x, y))
+            wait_for(lambda: self.program_window(host, docked["hwnd"])["rect"][:2] == [first[0] + x, first[1] + y],
+                     "the window to follow the host to %d, %d" % (x, y), 10)
+        host.ask("hide")
+        wait_for(lambda: not self.program_window(host, docked["hwnd"])["visible"], "the window to hide", 10)
+        host.ask("show")
+        wait_for(lambda: self.program_window(host, docked["hwnd"])["visible"], "the window to show again", 10)
+        host.click(docked, "&Salir")
+        self.assertEqual(host.exit_code(), 0)
+
+    def test_importar_writes_the_document_and_reports_1(self):
+        self.install_school()
+        host = WinHost(self, "importar", "{host}", dock=None)
+        dialog = host.save_dialog()
+        host.ask("file %d %s" % (dialog["hwnd"], windows_path(os.path.join(self.folder, "horario"))))
+        box = host.message_box()
+        self.assertEqual((box["caption"], box["text"]), (CAPTION, "Proceso finalizado"))
+        self.assert_popup_docked(host, host.event("docked"))
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), b"[Transformadores]\r\nTransformado=1\r\n")
+        with open(os.path.join(self.folder, "horario.xml"), "rb") as f:
+            self.assertRegex(f.read(300), rb'<SERVICIO autor="[^"]*" fecha="[^"]+"')
+
+    def test_the_keyboard_works_in_it(self):
+        host = WinHost(self, "mostrar", "{host}", dock=None)
+        docked = host.event("docked")
+        window = self.program_window(host, docked["hwnd"])
+        press_key(window, "alt+s")
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), NEW_INI)
+
+    def test_the_host_destroyed_ends_the_program_with_the_flag_written(self):
+        host = WinHost(self, "mostrar", "{host}", destroy_after_dock=True, dock=None)
+        host.event("destroyed")
+        self.assertEqual(host.exit_code(), 0)
+        self.assertEqual(self.ini_bytes(), NEW_INI)
 
 
 @unittest.skipUnless(HOST64, "EDUCA_WIN_HOST64 is not set: no 64-bit host")

@@ -12,12 +12,12 @@
 //                            620 x 266 client area inside a dialog frame and caption
 //   {"event":"started","pid":P}
 //                            the program was started
-//   {"event":"docked","hwnd":..,"parent":..,"x":..,"y":..,"width":..,"height":..,
+//   {"event":"docked","hwnd":..,"parent":..,"owner":..,"x":..,"y":..,"width":..,"height":..,
 //    "style":..,"exstyle":..,"ms":..}
-//                            a visible window of the program became a child of the host: its
-//                            place in the host's client area, its outer size, MS milliseconds
-//                            after the start (with --destroy-after-dock the host window is
-//                            then destroyed)
+//                            a visible window of the program became a child of the host, or
+//                            a pop-up the host owns: its place in the host's client area, its
+//                            outer size, MS milliseconds after the start (with
+//                            --destroy-after-dock the host window is then destroyed)
 //   {"event":"destroyed"}    the host window was destroyed
 //   {"event":"exited","code":C}
 //                            the program ended with exit code C
@@ -33,6 +33,8 @@
 //   file HWND PATH       types PATH as the file name of the file dialog HWND and presses OK
 //   cancel HWND          cancels the dialog HWND
 //   snap HWND PATH       writes what the screen shows of HWND to PATH as a 24-bit BMP
+//   move X Y             moves the host window to X, Y on the screen
+//   hide, show           hides or shows the host window
 //   quit                 ends the host, and the program if it still runs
 // Window handles are written and read as decimal numbers. Everything that may open a modal
 // dialog in the program is posted, never sent, so that the host never waits on it.
@@ -327,7 +329,14 @@ class Host {
  private:
   void WatchDocking() {
     if (!IsWindow(window_)) return;
-    for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    // The program's windows inside the host's, and its top-level ones the host owns.
+    std::vector<HWND> candidates;
+    for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      candidates.push_back(child);
+    for (HWND window : ProgramWindows(program_.dwProcessId, nullptr)) {
+      if (GetWindow(window, GW_OWNER) == window_) candidates.push_back(window);
+    }
+    for (HWND child : candidates) {
       if (ProcessOf(child) != program_.dwProcessId || !IsWindowVisible(child)) continue;
       RECT rect{};
       GetWindowRect(child, &rect);
@@ -336,7 +345,8 @@ class Host {
       Line()
           .Text("event", "docked")
           .Add("hwnd", Handle(child))
-          .Add("parent", Handle(GetParent(child)))
+          .Add("parent", Handle(GetAncestor(child, GA_PARENT)))
+          .Add("owner", Handle(GetWindow(child, GW_OWNER)))
           .Int("x", rect.left)
           .Int("y", rect.top)
           .Int("width", rect.right - rect.left)
@@ -448,6 +458,12 @@ class Host {
         reply.Int("width", width).Int("height", height);
       else
         reply.Text("error", "could not capture the window");
+    } else if (verb == "move") {
+      int x = 0, y = 0;
+      words >> x >> y;
+      SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (verb == "hide" || verb == "show") {
+      ShowWindow(window_, verb == "hide" ? SW_HIDE : SW_SHOWNOACTIVATE);
     } else {
       reply.Text("error", "unknown command");
     }
