@@ -430,6 +430,25 @@ class DockedAsPopUpUnderWine(Installed):
         self.assertEqual(host.exit_code(), 0)
         self.assertEqual(self.ini_bytes(), NEW_INI)
 
+    def test_a_host_too_small_for_it_shows_only_what_lies_inside(self):
+        """As a child is cut by its parent: the host made smaller than the place the centring rule
+        gives, the window keeps its place, and the screen shows no more of it than lies inside the
+        host's client area."""
+        host = WinHost(self, "mostrar", "{host}", dock=None)
+        docked = host.event("docked")
+        host.ask("resize 700 500")
+        time.sleep(0.5)  # followed, and painted
+        window = self.program_window(host, docked["hwnd"])
+        self.assertEqual(window["rect"][2] - window["rect"][0], docked["width"])
+        snapshot = os.path.join(self.folder, "cut.bmp")
+        host.ask("snap %d %s" % (docked["hwnd"], windows_path(snapshot)))
+        rows = read_bitmap(snapshot)
+        near = lambda colour, expected: all(abs(a - b) <= 8 for a, b in zip(colour, expected))
+        self.assertTrue(near(rows[0][20], (0xFF, 0xEE, 0xDD)), "inside: %s" % (rows[0][20],))
+        self.assertFalse(near(rows[263][20], (0xC2, 0xCD, 0xFE)), "outside the host: %s" % (rows[263][20],))
+        host.click(docked, "&Salir")
+        self.assertEqual(host.exit_code(), 0)
+
     def test_it_follows_the_host_that_moves_and_hides_with_it(self):
         host = WinHost(self, "mostrar", "{host}", dock=None)
         docked = host.event("docked")

@@ -34,6 +34,7 @@
 //   cancel HWND          cancels the dialog HWND
 //   snap HWND PATH       writes what the screen shows of HWND to PATH as a 24-bit BMP
 //   move X Y             moves the host window to X, Y on the screen
+//   resize W H           gives the host window an outer size of W x H
 //   hide, show           hides or shows the host window
 //   quit                 ends the host, and the program if it still runs
 // Window handles are written and read as decimal numbers. Everything that may open a modal
@@ -462,6 +463,10 @@ class Host {
       int x = 0, y = 0;
       words >> x >> y;
       SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (verb == "resize") {
+      int width = 0, height = 0;
+      words >> width >> height;
+      SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (verb == "hide" || verb == "show") {
       ShowWindow(window_, verb == "hide" ? SW_HIDE : SW_SHOWNOACTIVATE);
     } else {
