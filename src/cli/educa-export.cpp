@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
       if (arguments[i].empty()) return UsageError("falta la carpeta tras " + std::string(argument));
     } else if (argument.starts_with("--tables=")) {
       tablesFolder = argument.substr(9);
+      if (tablesFolder.empty()) return UsageError("falta la carpeta tras --tables");
     } else if (argument.starts_with("--soluc-dir=")) {
       solucFolder = argument.substr(12);
     } else if (argument == "--") {

@@ -267,7 +267,8 @@ class Cli(unittest.TestCase):
                 self.assertFalse(os.path.exists(self.output))
 
     def test_usage_errors_exit_2(self):
-        for arguments in ([], ["--tables"], ["--nada", "x.xml"], ["a.xml", "b.xml"]):
+        for arguments in ([], ["--tables"], ["--tables=", "x.xml"], ["--tables", "", "x.xml"], ["--nada", "x.xml"],
+                          ["a.xml", "b.xml"]):
             with self.subTest(arguments=arguments):
                 done = self.export(*arguments, tables=False)
                 self.assertEqual(done.returncode, 2)

@@ -439,7 +439,8 @@ void TMForm::Show() {
   App()->Guard([this] { FormShow(); });
   if (!handle_ || !::IsWindow(handle_)) return;
   PlaceOnScreen();
-  ::ShowWindow(handle_, SW_SHOW);
+  // Docked as a pop-up, only while the host shows.
+  ::ShowWindow(handle_, popupDocked_ && !hostShown_ ? SW_HIDE : SW_SHOW);
   ::UpdateWindow(handle_);
   // A window of its own takes the keyboard; a child shares the host's.
   if (!host_ || popupDocked_) ::SetForegroundWindow(handle_);
