@@ -10,6 +10,8 @@ start_virtual_display() {
   if ! read -r -t 20 number <&9; then
     echo "No se pudo arrancar Xvfb:" >&2
     cat "$log" >&2
+    kill "$XVFB_PID" 2>/dev/null || true
+    rm -f "$log"
     return 1
   fi
   export DISPLAY=":$number"

@@ -24,6 +24,7 @@ TEST(DbfCheckedCast, RefusesValuesThatDoNotFit) {
   EXPECT_THROW(checked_cast<std::uint16_t>(std::int64_t{1} << 40), std::range_error);
   try {
     checked_cast<std::uint8_t>(-5);
+    ADD_FAILURE() << "-5 fits no uint8_t";
   } catch (const std::range_error& error) {
     EXPECT_STREQ(error.what(), "Valor fuera del intervalo admitido: -5");
   }
