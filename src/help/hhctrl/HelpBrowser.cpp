@@ -283,6 +283,7 @@ HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent) {
     try {
       FollowLink(link);
     } catch (...) {
+      // No exception crosses the event loop: the link leads nowhere, the page stays.
     }
   });
 }

@@ -65,6 +65,7 @@ auto Guarded(F function) {
         function();
       }
     } catch (...) {
+      // What the slot did not finish stays undone; the window goes on answering.
     }
   };
 }
@@ -368,6 +369,7 @@ void HelpWindow::closeEvent(QCloseEvent* event) {
   try {
     SaveSettings();
   } catch (...) {
+    // The place not kept (no memory for it): the window closes all the same, as the user asked.
   }
   QMainWindow::closeEvent(event);
 }
@@ -380,6 +382,7 @@ bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
       try {
         if (steps != 0) SetZoom(zoomPercent_ + steps * kZoomStep);
       } catch (...) {
+        // No exception crosses the event loop: the page stays at the zoom it had.
       }
       return true;
     }

@@ -124,6 +124,7 @@ extern "C" __attribute__((visibility("default"))) hhctrl::WindowHandle HtmlHelpA
     const std::string message = hhctrl::EncodeCommand(request);
     if (message.size() <= hhctrl::kMaxCommandBytes) hhctrl::Link().Send(message);
   } catch (...) {
+    // A C entry point throws nothing into its caller: the request is dropped (no memory for it).
   }
   // The window is another program's: there is no handle of this process to give.
   return 0;
