@@ -6,6 +6,7 @@
 #include "platform/CodePages.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace dbf {
 
@@ -71,6 +72,18 @@ const CodePageDecoder& Decoder() {
   return decoder;
 }
 
+// The single-byte code pages a table may be written in, which the drivers above name.
+using KnownCodePages = std::integer_sequence<int, 437, 737, 850, 852, 857, 860, 861, 863, 865, 866, 874, 1250, 1251,
+                                             1252, 1253, 1254, 1255, 1256, 1257, 10000, 10007, 10029>;
+
+// The decoder of `codePage` among `CodePages`; null for another.
+template <int... CodePages>
+const CodePageDecoder* DecoderAmong(int codePage, std::integer_sequence<int, CodePages...>) {
+  const CodePageDecoder* found = nullptr;
+  (void)((codePage == CodePages && (found = &Decoder<CodePages>(), true)) || ...);
+  return found;
+}
+
 }  // namespace
 
 int CodePageForDriver(std::uint8_t driver) {
@@ -104,78 +117,8 @@ CodePageDecoder::CodePageDecoder(int codePage) {
 }
 
 const CodePageDecoder* CodePageDecoder::For(int codePage) {
-  const CodePageDecoder* decoder = nullptr;
-  switch (codePage) {
-    case 437:
-      decoder = &Decoder<437>();
-      break;
-    case 737:
-      decoder = &Decoder<737>();
-      break;
-    case 850:
-      decoder = &Decoder<850>();
-      break;
-    case 852:
-      decoder = &Decoder<852>();
-      break;
-    case 857:
-      decoder = &Decoder<857>();
-      break;
-    case 860:
-      decoder = &Decoder<860>();
-      break;
-    case 861:
-      decoder = &Decoder<861>();
-      break;
-    case 863:
-      decoder = &Decoder<863>();
-      break;
-    case 865:
-      decoder = &Decoder<865>();
-      break;
-    case 866:
-      decoder = &Decoder<866>();
-      break;
-    case 874:
-      decoder = &Decoder<874>();
-      break;
-    case 1250:
-      decoder = &Decoder<1250>();
-      break;
-    case 1251:
-      decoder = &Decoder<1251>();
-      break;
-    case 1252:
-      decoder = &Decoder<1252>();
-      break;
-    case 1253:
-      decoder = &Decoder<1253>();
-      break;
-    case 1254:
-      decoder = &Decoder<1254>();
-      break;
-    case 1255:
-      decoder = &Decoder<1255>();
-      break;
-    case 1256:
-      decoder = &Decoder<1256>();
-      break;
-    case 1257:
-      decoder = &Decoder<1257>();
-      break;
-    case 10000:
-      decoder = &Decoder<10000>();
-      break;
-    case 10007:
-      decoder = &Decoder<10007>();
-      break;
-    case 10029:
-      decoder = &Decoder<10029>();
-      break;
-    default:
-      return nullptr;
-  }
-  return decoder->Available() ? decoder : nullptr;
+  const CodePageDecoder* decoder = DecoderAmong(codePage, KnownCodePages{});
+  return decoder != nullptr && decoder->Available() ? decoder : nullptr;
 }
 
 std::size_t CodePageDecoder::Decode(std::span<const std::uint8_t> bytes, char* out) const {
