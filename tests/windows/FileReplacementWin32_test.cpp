@@ -40,21 +40,21 @@ TEST(FileReplacementWin32, NewFileIsCreatedAsAnOrdinaryVisibleFile) {
 }
 
 TEST(FileReplacementWin32, ExistingFileIsReplacedWhole) {
-  TempFolder folder;
-  const std::string path = folder.Path("horario.xml");
-  Write(path, "el horario anterior, más largo que el nuevo");
-  Replace(path, "nuevo");
-  EXPECT_EQ(Read(path), "nuevo");
-  EXPECT_EQ(folder.Names(), Names{"horario.xml"});
-}
-
-TEST(FileReplacementWin32, EmptyContentGivesAnEmptyFile) {
-  TempFolder folder;
-  const std::string path = folder.Path("vacio.xml");
-  Write(path, "algo");
-  Replace(path, "");
-  EXPECT_EQ(Read(path), "");
-  EXPECT_EQ(folder.Names(), Names{"vacio.xml"});
+  const struct {
+    const char* old;
+    const char* replacement;
+  } cases[] = {
+      {"el horario anterior, más largo que el nuevo", "nuevo"}, {"algo", ""},  // empty content gives an empty file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.replacement);
+    TempFolder folder;
+    const std::string path = folder.Path("horario.xml");
+    Write(path, c.old);
+    Replace(path, c.replacement);
+    EXPECT_EQ(Read(path), c.replacement);
+    EXPECT_EQ(folder.Names(), Names{"horario.xml"});
+  }
 }
 
 TEST(FileReplacementWin32, UncommittedReplacementLeavesTheOldFileAndNoTemporaryFile) {

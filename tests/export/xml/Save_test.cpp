@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -156,6 +157,15 @@ class ExchangeSave : public testing::Test {
   }
 
   // The names in a folder, to see that no temporary file is left behind.
+  // Every file under the folder, with its bytes.
+  static std::map<std::string, std::string> Contents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (!entry.is_symlink() && entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path());
+    }
+    return files;
+  }
+
   static std::set<std::string> Entries(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
@@ -232,6 +242,15 @@ TEST_F(ExchangeSave, FailuresLeaveEverythingAsItWas) {
        },
        ELOOP},
       {"empty path", [](const fs::path&) { return std::string(); }, ENOENT},
+      // Refused even where the user could write it (root), as the read-only attribute makes a
+      // file on Windows.
+      {"a read-only file",
+       [](const fs::path& folder) {
+         WriteFile(folder / "horario.xml", "old");
+         ::chmod((folder / "horario.xml").c_str(), 0444);
+         return (folder / "horario.xml").string();
+       },
+       EACCES},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -239,6 +258,7 @@ TEST_F(ExchangeSave, FailuresLeaveEverythingAsItWas) {
     SetUp();
     const std::string path = c.prepare(folder_);
     const auto before = Entries(folder_);
+    const auto contents = Contents(folder_);
     try {
       // The failure is kept until the document is committed.
       exchange::DocumentFile file(path);
@@ -251,6 +271,7 @@ TEST_F(ExchangeSave, FailuresLeaveEverythingAsItWas) {
       EXPECT_EQ(error.SystemError(), c.error);
     }
     EXPECT_EQ(Entries(folder_), before);
+    EXPECT_EQ(Contents(folder_), contents);
   }
 }
 
@@ -265,16 +286,6 @@ TEST_F(ExchangeSave, FolderThatTakesNoNewFileKeepsItsFile) {
                    "No se puede escribir el archivo " + file.string() +
                        ": su carpeta no admite archivos nuevos (Permiso denegado) y el documento solo se guarda en "
                        "un archivo nuevo, que luego ocupa el lugar del anterior. El archivo no ha cambiado.");
-  EXPECT_EQ(ReadFile(file), "old");
-  EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
-}
-
-TEST_F(ExchangeSave, ReadOnlyFileIsNotReplaced) {
-  if (RunningAsRoot()) GTEST_SKIP() << "running as root: permission bits do not stop root from writing";
-  const fs::path file = folder_ / "horario.xml";
-  WriteFile(file, "old");
-  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-  EXPECT_THROW_MSG(Save(file.string()), SaveError, Expected(file.string(), EACCES));
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
 }
