@@ -41,7 +41,7 @@ bool ReadChunkNumber(Bytes chunk, std::size_t& at, std::uint64_t& value) {
 // (PMGL) and index (PMGI) chunk's entries end inside the chunk, every index entry names a
 // chunk of the directory, the index has no cycle (chmlib would follow it for ever), and the
 // chain of listing chunks ends.
-bool DirectorySound(Bytes directory) {
+bool DirectoryIsValid(Bytes directory) {
   constexpr std::size_t kItspLength = 0x54;
   const std::size_t chunkLength = Dword(directory, 0x10);
   const std::size_t chunks = (directory.size() - kItspLength) / chunkLength;
@@ -159,11 +159,11 @@ std::optional<std::string> ReadAt(std::ifstream& in, std::uint64_t offset, std::
 Bytes AsBytes(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
 // What chmlib trusts without checking, checked before it opens the file: the headers, the
-// directory (DirectorySound), that every uncompressed object lies inside the file (chmlib hands
+// directory (DirectoryIsValid), that every uncompressed object lies inside the file (chmlib hands
 // out zeros for what is missing from a file cut short), and the numbers of the compressed
 // section it divides by and sizes its buffers with. When the file is sound, `names` gets the
 // names of its objects in the directory's order, from every listing chunk.
-bool LooksSound(const std::string& path, std::uint64_t fileSize, std::vector<std::string>& names) {
+bool LooksValid(const std::string& path, std::uint64_t fileSize, std::vector<std::string>& names) {
   std::ifstream in(path, std::ios::binary);
   const auto head = ReadAt(in, 0, kItsfProbeSize);
   if (!head) return false;
@@ -179,7 +179,7 @@ bool LooksSound(const std::string& path, std::uint64_t fileSize, std::vector<std
   const DirectoryEntry* control = nullptr;
   const DirectoryEntry* resetTable = nullptr;
   const DirectoryEntry* content = nullptr;
-  if (!DirectorySound(AsBytes(*directory))) return false;
+  if (!DirectoryIsValid(AsBytes(*directory))) return false;
   const std::vector<DirectoryEntry> entries = ParseDirectory(AsBytes(*directory));
   // chmlib finds a name without regard to case; whichever of the same names it finds, each
   // must do.
@@ -243,7 +243,7 @@ std::unique_ptr<ChmArchive> ChmArchive::Open(const std::string& path, OpenError&
     return nullptr;
   }
   std::vector<std::string> names;
-  if (!LooksSound(path, size, names)) {
+  if (!LooksValid(path, size, names)) {
     error = OpenError::Damaged;
     return nullptr;
   }
