@@ -75,6 +75,11 @@ def read_bitmap(path):
     return rows if height < 0 else rows[::-1]
 
 
+def near(colour, expected):
+    """Whether two colours differ by at most 8 in each channel."""
+    return all(abs(a - b) <= 8 for a, b in zip(colour, expected))
+
+
 def press_key(window, key):
     """A real key from the keyboard: the pointer clicks the window's top band, where no control
     takes the focus, and the key goes through XTest to the window Wine then made active."""
@@ -200,6 +205,23 @@ class Installed(unittest.TestCase):
     def ini_bytes(self):
         with open(self.ini, "rb") as f:
             return f.read()
+
+    def snap(self, host, window, name):
+        """What the screen shows of the window, as rows of pixels (EDUCA_KEEP_SNAPSHOT keeps a copy)."""
+        snapshot = os.path.join(self.folder, name)
+        host.ask("snap %d %s" % (window["hwnd"], windows_path(snapshot)))
+        if os.environ.get("EDUCA_KEEP_SNAPSHOT"):
+            shutil.copy(snapshot, os.environ["EDUCA_KEEP_SNAPSHOT"])
+        return read_bitmap(snapshot)
+
+    def assert_gradients(self, pixel):
+        """The window's two bands, by `pixel(x, y)` of its client area."""
+        for name, (x, y), expected in (("top edge of the warm band", (20, 0), (0xFF, 0xEE, 0xDD)),
+                                       ("middle of the warm band", (20, 84), (0xFF, 0xFF, 0xFF)),
+                                       ("foot of the warm band", (20, 166), (0xF9, 0xD3, 0x7D)),
+                                       ("foot of the cool band", (20, 263), (0xC2, 0xCD, 0xFE))):
+            with self.subTest(name):
+                self.assertTrue(near(pixel(x, y), expected), "%s: %s" % (name, pixel(x, y)))
 
     def install_school(self):
         """The five tables beside the program, SOLUC in C:\\ptemp of the run's Wine prefix."""
@@ -414,18 +436,8 @@ class DockedAsPopUpUnderWine(Installed):
         self.assert_popup_docked(host, docked)
         time.sleep(0.5)  # the first paint
         # What the screen shows where the window lies (for a child, Wine's blank host).
-        snapshot = os.path.join(self.folder, "docked.bmp")
-        host.ask("snap %d %s" % (docked["hwnd"], windows_path(snapshot)))
-        if os.environ.get("EDUCA_KEEP_SNAPSHOT"):
-            shutil.copy(snapshot, os.environ["EDUCA_KEEP_SNAPSHOT"])
-        rows = read_bitmap(snapshot)
-        near = lambda colour, expected: all(abs(a - b) <= 8 for a, b in zip(colour, expected))
-        for name, (x, y), expected in (("top edge of the warm band", (20, 0), (0xFF, 0xEE, 0xDD)),
-                                       ("middle of the warm band", (20, 84), (0xFF, 0xFF, 0xFF)),
-                                       ("foot of the warm band", (20, 166), (0xF9, 0xD3, 0x7D)),
-                                       ("foot of the cool band", (20, 263), (0xC2, 0xCD, 0xFE))):
-            with self.subTest(name):
-                self.assertTrue(near(rows[y][x], expected), "%s: %s" % (name, rows[y][x]))
+        rows = self.snap(host, docked, "docked.bmp")
+        self.assert_gradients(lambda x, y: rows[y][x])
         host.click(docked, "&Salir")
         self.assertEqual(host.exit_code(), 0)
         self.assertEqual(self.ini_bytes(), NEW_INI)
@@ -440,10 +452,7 @@ class DockedAsPopUpUnderWine(Installed):
         time.sleep(0.5)  # followed, and painted
         window = self.program_window(host, docked["hwnd"])
         self.assertEqual(window["rect"][2] - window["rect"][0], docked["width"])
-        snapshot = os.path.join(self.folder, "cut.bmp")
-        host.ask("snap %d %s" % (docked["hwnd"], windows_path(snapshot)))
-        rows = read_bitmap(snapshot)
-        near = lambda colour, expected: all(abs(a - b) <= 8 for a, b in zip(colour, expected))
+        rows = self.snap(host, docked, "cut.bmp")
         self.assertTrue(near(rows[0][20], (0xFF, 0xEE, 0xDD)), "inside: %s" % (rows[0][20],))
         self.assertFalse(near(rows[263][20], (0xC2, 0xCD, 0xFE)), "outside the host: %s" % (rows[263][20],))
         host.click(docked, "&Salir")
@@ -610,21 +619,10 @@ class Standalone(Installed):
         window = host.main_window()
         self.assert_framed_standalone(host, window)
         time.sleep(0.5)  # the first paint
-        snapshot = os.path.join(self.folder, "window.bmp")
-        host.ask("snap %d %s" % (window["hwnd"], windows_path(snapshot)))
-        if os.environ.get("EDUCA_KEEP_SNAPSHOT"):
-            shutil.copy(snapshot, os.environ["EDUCA_KEEP_SNAPSHOT"])
-        rows = read_bitmap(snapshot)
+        rows = self.snap(host, window, "window.bmp")
         left = window["client"][0] - window["rect"][0]
         top = window["client"][1] - window["rect"][1]
-        pixel = lambda x, y: rows[top + y][left + x]
-        near = lambda colour, expected: all(abs(a - b) <= 8 for a, b in zip(colour, expected))
-        for name, (x, y), expected in (("top edge of the warm band", (20, 0), (0xFF, 0xEE, 0xDD)),
-                                       ("middle of the warm band", (20, 84), (0xFF, 0xFF, 0xFF)),
-                                       ("foot of the warm band", (20, 166), (0xF9, 0xD3, 0x7D)),
-                                       ("foot of the cool band", (20, 263), (0xC2, 0xCD, 0xFE))):
-            with self.subTest(name):
-                self.assertTrue(near(pixel(x, y), expected), "%s: %s" % (name, pixel(x, y)))
+        self.assert_gradients(lambda x, y: rows[top + y][left + x])
         client = [row[left:left + 620] for row in rows[top:top + 266]]
         self.assertFalse(any((0, 255, 0) in row for row in client), "lime shows")
         host.click(window, "&Salir")
