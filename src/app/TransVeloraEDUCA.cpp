@@ -2,25 +2,17 @@
 // The program's entry: the application object, the main window and the message loop.
 #include "app/DisplayProbe.h"
 #include "app/ProgramInfo.h"
-#include "base/ErrorText.h"
 #include "platform/Console.h"
 #include "platform/HostWindow.h"
 #include "ui/Application.h"
 #include "ui/FormLayout.h"
 #include "ui/MainForm.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <string>
 
 int main(int argc, char** argv) {
   if (const app::InfoRequest request = app::RequestedInfo(); request != app::InfoRequest::kNone) {
-    errno = 0;
-    if (platform::WriteText(stdout, app::InfoText(request))) return 0;
-    const int error = errno;
-    platform::WriteText(stderr, "TransVeloraEDUCA: no se puede escribir en la salida estándar" +
-                                    (error != 0 ? ": " + educa::SystemErrorText(error) : std::string()) + "\n");
-    return 1;
+    return platform::AnswerOnStandardOutput("TransVeloraEDUCA", app::InfoText(request));
   }
   // Where the toolkit would find no display it aborts with a core dump: say why instead.
   app::DisplayProbe display;

@@ -12,7 +12,6 @@
 #include "platform/RegionalSettings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -84,16 +83,6 @@ std::string Help() {
          "\n" + educa::BugReportText();
 }
 
-// Writes the answer to --help or --version: exit 0, or 1 with a message when it cannot.
-int Answer(const std::string& text) {
-  errno = 0;
-  if (platform::WriteText(stdout, text)) return 0;
-  const int error = errno;
-  platform::WriteText(stderr, "educa-export: no se puede escribir en la salida estándar" +
-                                  (error != 0 ? ": " + educa::SystemErrorText(error) : std::string()) + "\n");
-  return 1;
-}
-
 int UsageError(const std::string& message) {
   platform::WriteText(stderr, "educa-export: " + message + "\n" + kUsage);
   return 2;
@@ -110,8 +99,10 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     const bool another = i + 1 < arguments.size();
-    if (argument == "--help" || argument == "-h") return Answer(Help());
-    if (argument == "--version") return Answer(educa::VersionText("educa-export"));
+    if (argument == "--help" || argument == "-h") return platform::AnswerOnStandardOutput("educa-export", Help());
+    if (argument == "--version") {
+      return platform::AnswerOnStandardOutput("educa-export", educa::VersionText("educa-export"));
+    }
     if (argument == "--quiet" || argument == "-q") {
       quiet = true;
     } else if (argument == "--tables" || argument == "--soluc-dir") {

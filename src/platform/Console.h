@@ -14,6 +14,10 @@ namespace platform {
 // the C library writes text). False when it could not all be written.
 bool WriteText(std::FILE* stream, std::string_view text);
 
+// Writes a program's answer to --help or --version to stdout; gives the exit status: 0, or 1
+// after a message on stderr that names `program` when the answer could not be written.
+int AnswerOnStandardOutput(std::string_view program, std::string_view text);
+
 // Writes bytes to the standard output as they are, whatever it is (a pipe, a file, a terminal),
 // past the C library: for a document handed to another program. Throws educa::SystemError
 // when they cannot all be written; a reader that went away is EPIPE, not the end of the

@@ -453,14 +453,20 @@ void TMForm::PlaceOnScreen() {
     FollowHost();
     return;
   }
+  const RECT place = CentredPlace();
+  ::SetWindowPos(handle_, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT TMForm::CentredPlace() const {
   // Centred on the primary screen, halves rounded down and never negative. Docked, the same
   // numbers are positions inside the host window.
   RECT outer;
   ::GetWindowRect(handle_, &outer);
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
   const auto half = [](int free) { return std::max(0, free / 2); };
-  const int left = half(::GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left));
-  const int top = half(::GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top));
-  ::SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int left = half(::GetSystemMetrics(SM_CXSCREEN) - width);
+  const int top = half(::GetSystemMetrics(SM_CYSCREEN) - height);
+  return {left, top, left + width, top + height};
 }
 
 void TMForm::FollowHost() {
@@ -471,15 +477,11 @@ void TMForm::FollowHost() {
   if (!::EqualRect(&client, &hostClient_)) {
     hostClient_ = client;
     // Where a child would be: the centring rule's numbers inside the host's client area.
-    RECT outer;
-    ::GetWindowRect(handle_, &outer);
-    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-    const auto half = [](int free) { return std::max(0, free / 2); };
-    const int left = client.left + half(::GetSystemMetrics(SM_CXSCREEN) - width);
-    const int top = client.top + half(::GetSystemMetrics(SM_CYSCREEN) - height);
+    RECT placed = CentredPlace();
+    ::OffsetRect(&placed, client.left, client.top);
+    const int left = placed.left, top = placed.top;
     ::SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // And no more of it than a child would show: what lies inside the host's client area.
-    const RECT placed{left, top, left + width, top + height};
     RECT shown;
     if (!::IntersectRect(&shown, &placed, &client)) ::SetRectEmpty(&shown);
     if (::EqualRect(&shown, &placed)) {

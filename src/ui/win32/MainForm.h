@@ -103,6 +103,9 @@ class TMForm {
   void SetParentWindow(std::uint32_t handle, const std::string& handleText);
   void SetBorderStyleNone();
   void PlaceOnScreen();
+  // Where the centring rule puts the window: on the screen, or docked inside the host's client
+  // area, in its coordinates.
+  RECT CentredPlace() const;
   // Docked as a pop-up: over the host's client area where the centring rule puts it, cut to
   // that area, shown while the host is.
   void FollowHost();

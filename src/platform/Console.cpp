@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/Console.h"
+
+#include "base/ErrorText.h"
+
+#include <cerrno>
+#include <string>
+
+namespace platform {
+
+int AnswerOnStandardOutput(std::string_view program, std::string_view text) {
+  errno = 0;
+  if (WriteText(stdout, text)) return 0;
+  const int error = errno;
+  WriteText(stderr, std::string(program) + ": no se puede escribir en la salida estándar" +
+                        (error != 0 ? ": " + educa::SystemErrorText(error) : std::string()) + "\n");
+  return 1;
+}
+
+}  // namespace platform
