@@ -2,9 +2,9 @@
 // Fuzz target: the input as a whole compiled help file, through chmlib as the display uses it:
 // opened from a file, its names listed, each object looked up and read, then #SYSTEM, the
 // context map and the contents and index files read from it.
-#include "help/hhctrl/ChmArchive.h"
-#include "help/hhctrl/ChmObjects.h"
-#include "help/hhctrl/Sitemap.h"
+#include "hhctrl/ChmArchive.h"
+#include "hhctrl/ChmObjects.h"
+#include "hhctrl/Sitemap.h"
 
 #include <cstddef>
 #include <cstdint>

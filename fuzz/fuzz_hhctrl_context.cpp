@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the context map. The input is a 2-byte little-endian length of #IVB, #IVB, then
 // #STRINGS; each topic found is then looked for among the archive names of the sample file.
-#include "help/hhctrl/ArchivePaths.h"
-#include "help/hhctrl/ChmObjects.h"
+#include "hhctrl/ArchivePaths.h"
+#include "hhctrl/ChmObjects.h"
 
 #include <cstddef>
 #include <cstdint>

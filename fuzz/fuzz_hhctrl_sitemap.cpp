@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the input as a contents (.hhc) or index (.hhk) file, and as a page whose
 // character set the display works out.
-#include "help/hhctrl/Sitemap.h"
-#include "help/hhctrl/Text.h"
+#include "hhctrl/Sitemap.h"
+#include "hhctrl/Text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // Fuzz target: the input as a help file's #SYSTEM object, and as the parts of a help file that
 // are checked before chmlib sees it: the ITSF header, the directory, the compressed section's
 // control data and reset table.
-#include "help/hhctrl/ChmObjects.h"
-#include "help/hhctrl/Text.h"
+#include "hhctrl/ChmObjects.h"
+#include "hhctrl/Text.h"
 
 #include <cstddef>
 #include <cstdint>

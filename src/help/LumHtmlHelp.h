@@ -7,7 +7,7 @@
 
 #include "help/HelpSystem.h"
 #include "help/WinHelpViewer.h"
-#include "help/hhctrl/HtmlHelp.h"
+#include "hhctrl/HtmlHelp.h"
 #include "platform/Module.h"
 
 #include <optional>

@@ -4,7 +4,7 @@
 // UTF-8 to the file named by $HHCTRL_RECORD: "command file data caller", the file "-" when none
 // is passed, the data of HH_DISPLAY_INDEX as the keyword it points to.
 #include "base/Utf16.h"
-#include "help/hhctrl/HtmlHelp.h"
+#include "hhctrl/HtmlHelp.h"
 
 #include <cstdio>
 #include <cstdlib>

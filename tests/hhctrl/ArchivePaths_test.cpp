@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How a topic name finds its file in the archive.
-#include "help/hhctrl/ArchivePaths.h"
+#include "hhctrl/ArchivePaths.h"
 
 #include <gtest/gtest.h>
 

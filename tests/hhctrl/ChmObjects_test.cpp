@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // #SYSTEM, the context map and the file header, from hand-made bytes with the faults damaged
 // files have: lengths past the end, offsets outside #STRINGS, strings without their NUL.
-#include "help/hhctrl/ChmObjects.h"
+#include "hhctrl/ChmObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "help/hhctrl/TextSearch.h"
+#include "hhctrl/TextSearch.h"
 
 #include "base/Ascii.h"
-#include "help/hhctrl/Text.h"
+#include "hhctrl/Text.h"
 
 #include <algorithm>
 #include <cmath>

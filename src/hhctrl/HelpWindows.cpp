@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The help windows of the help window program: one per file, opened on first use and reused
 // after, deleted when asked to close them all or, at the latest, as the application ends.
-#include "help/hhctrl/HelpWindows.h"
+#include "hhctrl/HelpWindows.h"
 
-#include "help/hhctrl/HelpWindow.h"
-#include "help/hhctrl/Text.h"
+#include "hhctrl/HelpWindow.h"
+#include "hhctrl/Text.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A help file's language: the code page its #SYSTEM names for its title, contents, index and
 // context map, on hand-made bytes and on a Polish file compiled by chmcmd.
-#include "help/hhctrl/ChmArchive.h"
-#include "help/hhctrl/ChmObjects.h"
-#include "help/hhctrl/Sitemap.h"
+#include "hhctrl/ChmArchive.h"
+#include "hhctrl/ChmObjects.h"
+#include "hhctrl/Sitemap.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The help windows as the help window program serves the display's commands, built into the
 // test so that their widgets can be looked at, with the real compiled EDUCA.chm, on a real X
 // server.
-#include "help/hhctrl/HelpWindows.h"
+#include "hhctrl/HelpWindows.h"
 
 #include <QAction>
 #include <QApplication>

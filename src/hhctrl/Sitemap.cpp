@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "help/hhctrl/Sitemap.h"
+#include "hhctrl/Sitemap.h"
 
 #include "base/Ascii.h"
-#include "help/hhctrl/Text.h"
+#include "hhctrl/Text.h"
 
 #include <algorithm>
 #include <optional>

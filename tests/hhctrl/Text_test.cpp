@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Help-file text: UTF-8, UTF-16 or the code page of the file's language, character references,
 // declared character sets.
-#include "help/hhctrl/Text.h"
+#include "hhctrl/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Contents and index files as help compilers and hand editors write them.
-#include "help/hhctrl/Sitemap.h"
+#include "hhctrl/Sitemap.h"
 
 #include <gtest/gtest.h>
 

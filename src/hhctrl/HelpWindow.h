@@ -5,9 +5,9 @@
 // user between runs, and the pages their zoom. HtmlHelpA keeps one per file and reuses it.
 #pragma once
 
-#include "help/hhctrl/ChmObjects.h"
-#include "help/hhctrl/Sitemap.h"
-#include "help/hhctrl/TextSearch.h"
+#include "hhctrl/ChmObjects.h"
+#include "hhctrl/Sitemap.h"
+#include "hhctrl/TextSearch.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The full-text search: folding, the words of a page, and which pages come first.
-#include "help/hhctrl/TextSearch.h"
+#include "hhctrl/TextSearch.h"
 
 #include <gtest/gtest.h>
 

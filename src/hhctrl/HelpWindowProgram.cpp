@@ -3,8 +3,8 @@
 // (HtmlHelp.cpp) with one end of a socket as its standard input and the calling program's name
 // as its argument, it serves each command that comes down it and ends when the socket closes,
 // its windows with it.
-#include "help/hhctrl/DisplayCommand.h"
-#include "help/hhctrl/HelpWindows.h"
+#include "hhctrl/DisplayCommand.h"
+#include "hhctrl/HelpWindows.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

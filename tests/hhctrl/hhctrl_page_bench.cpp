@@ -4,9 +4,9 @@
 // 2,000-page file on its contents (the help window program's command, window built and shown).
 // Prints figures; asserts nothing.
 //   hhctrl_page_bench [file.chm page...]
-#include "help/hhctrl/ChmArchive.h"
-#include "help/hhctrl/HelpBrowser.h"
-#include "help/hhctrl/HelpWindows.h"
+#include "hhctrl/ChmArchive.h"
+#include "hhctrl/HelpBrowser.h"
+#include "hhctrl/HelpWindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

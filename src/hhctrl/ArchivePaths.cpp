@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "help/hhctrl/ArchivePaths.h"
+#include "hhctrl/ArchivePaths.h"
 
 #include "base/Ascii.h"
 

@@ -3,7 +3,7 @@
 // sizes capped and only the bytes chmlib says it delivered.
 #pragma once
 
-#include "help/hhctrl/ArchivePaths.h"
+#include "hhctrl/ArchivePaths.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,14 +4,14 @@
 // images and links inside the file as the page pane's text view reads them, every context
 // number, and the time to open it and to search it. Prints a report; asserts nothing.
 //   hhctrl_corpus_report file.chm...
-#include "help/hhctrl/ArchivePaths.h"
-#include "help/hhctrl/ChmArchive.h"
-#include "help/hhctrl/ChmObjects.h"
-#include "help/hhctrl/HelpBrowser.h"
-#include "help/hhctrl/PageLimits.h"
-#include "help/hhctrl/Sitemap.h"
-#include "help/hhctrl/Text.h"
-#include "help/hhctrl/TextSearch.h"
+#include "hhctrl/ArchivePaths.h"
+#include "hhctrl/ChmArchive.h"
+#include "hhctrl/ChmObjects.h"
+#include "hhctrl/HelpBrowser.h"
+#include "hhctrl/PageLimits.h"
+#include "hhctrl/Sitemap.h"
+#include "hhctrl/Text.h"
+#include "hhctrl/TextSearch.h"
 
 #include "base/Ascii.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "help/hhctrl/HelpBrowser.h"
+#include "hhctrl/HelpBrowser.h"
 
-#include "help/hhctrl/ChmArchive.h"
-#include "help/hhctrl/PageLimits.h"
-#include "help/hhctrl/Text.h"
+#include "hhctrl/ChmArchive.h"
+#include "hhctrl/PageLimits.h"
+#include "hhctrl/Text.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "help/hhctrl/ChmObjects.h"
+#include "hhctrl/ChmObjects.h"
 
-#include "help/hhctrl/Text.h"
+#include "hhctrl/Text.h"
 
 #include <cstring>
 #include <string_view>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "help/hhctrl/ChmArchive.h"
+#include "hhctrl/ChmArchive.h"
 
-#include "help/hhctrl/ChmObjects.h"
+#include "hhctrl/ChmObjects.h"
 
 #include "base/Ascii.h"
 

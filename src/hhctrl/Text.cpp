@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "help/hhctrl/Text.h"
+#include "hhctrl/Text.h"
 
 #include "base/Ascii.h"
 

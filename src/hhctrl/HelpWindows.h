@@ -3,7 +3,7 @@
 // commands (HtmlHelp.h).
 #pragma once
 
-#include "help/hhctrl/HtmlHelp.h"
+#include "hhctrl/HtmlHelp.h"
 
 #include <cstdint>
 

@@ -5,9 +5,9 @@
 // the program that asked for it. The library starts that program at the first request and
 // hands it each request down a socket; the program ends when the socket closes: when asked to
 // close every help window, or as the program that loaded the library ends, however it ends.
-#include "help/hhctrl/HtmlHelp.h"
+#include "hhctrl/HtmlHelp.h"
 
-#include "help/hhctrl/DisplayCommand.h"
+#include "hhctrl/DisplayCommand.h"
 
 #include <cerrno>
 #include <mutex>

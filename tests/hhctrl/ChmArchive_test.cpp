@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real compiled sample help file through chmlib, whole and damaged.
-#include "help/hhctrl/ChmArchive.h"
-#include "help/hhctrl/ChmObjects.h"
-#include "help/hhctrl/Sitemap.h"
+#include "hhctrl/ChmArchive.h"
+#include "hhctrl/ChmObjects.h"
+#include "hhctrl/Sitemap.h"
 
 #include <gtest/gtest.h>
 

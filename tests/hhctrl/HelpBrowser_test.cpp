@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page pane on a real X server with help files compiled by chmcmd: it shows what is in the
 // archive and nothing else, follows the links help files write, and shows each page's text.
-#include "help/hhctrl/HelpBrowser.h"
-#include "help/hhctrl/ChmArchive.h"
-#include "help/hhctrl/PageLimits.h"
+#include "hhctrl/HelpBrowser.h"
+#include "hhctrl/ChmArchive.h"
+#include "hhctrl/PageLimits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "help/hhctrl/DisplayCommand.h"
+#include "hhctrl/DisplayCommand.h"
 
 #include <charconv>
 

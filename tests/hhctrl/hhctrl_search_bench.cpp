@@ -2,10 +2,10 @@
 // How long the full-text search takes on a large help file: reading every page into the search
 // (the first search pays for it) and then answering queries. Prints figures; asserts nothing.
 //   hhctrl_search_bench [file.chm [words...]]
-#include "help/hhctrl/ChmArchive.h"
-#include "help/hhctrl/ChmObjects.h"
-#include "help/hhctrl/Text.h"
-#include "help/hhctrl/TextSearch.h"
+#include "hhctrl/ChmArchive.h"
+#include "hhctrl/ChmObjects.h"
+#include "hhctrl/Text.h"
+#include "hhctrl/TextSearch.h"
 
 #include "base/Ascii.h"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "help/hhctrl/HelpWindow.h"
+#include "hhctrl/HelpWindow.h"
 
 #include "base/Ascii.h"
 
-#include "help/hhctrl/ChmArchive.h"
-#include "help/hhctrl/HelpBrowser.h"
-#include "help/hhctrl/Text.h"
+#include "hhctrl/ChmArchive.h"
+#include "hhctrl/HelpBrowser.h"
+#include "hhctrl/Text.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // help windows live in the help window program, which it starts at the first request, which
 // ends when asked to close every window or when the program that started it ends, and whose
 // end the program outlives. The windows are drawn offscreen: no display is needed.
-#include "help/hhctrl/HtmlHelp.h"
+#include "hhctrl/HtmlHelp.h"
 
 #include <gtest/gtest.h>
 
