@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry: the application object, the main window and the message loop.
-#include "app/DisplayProbe.h"
 #include "app/ProgramInfo.h"
 #include "platform/Console.h"
+#include "platform/DisplayProbe.h"
 #include "platform/HostWindow.h"
 #include "ui/Application.h"
 #include "ui/FormLayout.h"
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     return platform::AnswerOnStandardOutput("TransVeloraEDUCA", app::InfoText(request));
   }
   // Where the toolkit would find no display it aborts with a core dump: say why instead.
-  app::DisplayProbe display;
+  platform::DisplayProbe display;
   if (!display.Problem().empty()) {
     std::fputs(display.Problem().c_str(), stderr);
     return 1;

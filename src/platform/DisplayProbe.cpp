@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the toolkit will find a display to open, asked before it tries.
-#include "app/DisplayProbe.h"
+#include "platform/DisplayProbe.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-namespace app {
+namespace platform {
 
 namespace {
 
@@ -131,4 +131,4 @@ void DisplayProbe::Release() {
   x11_ = nullptr;
 }
 
-}  // namespace app
+}  // namespace platform
