@@ -2,12 +2,10 @@
 #include "hhctrl/Text.h"
 
 #include "base/Ascii.h"
-
-#include <iconv.h>
+#include "platform/CharsetConversion.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 
 namespace hhctrl {
@@ -139,7 +137,7 @@ char32_t ReferencedCodePoint(std::string_view body) {
   return static_cast<char32_t>(value);
 }
 
-// The name the system's converters (iconv) know a Windows code page by; null for 1252, which
+// The name the system's converters know a Windows code page by; null for 1252, which
 // our own table reads, and for code pages we do not read.
 const char* ConverterName(unsigned codePage) {
   switch (codePage) {
@@ -172,38 +170,6 @@ const char* ConverterName(unsigned codePage) {
     default:
       return nullptr;
   }
-}
-
-// The bytes converted by iconv from the named set to UTF-8; what does not convert becomes
-// U+FFFD. Nothing when the system has no converter of that name.
-std::optional<std::string> Convert(std::string_view bytes, const char* from) {
-  iconv_t converter = iconv_open("UTF-8", from);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out;
-  out.reserve(bytes.size() * 3 / 2 + 16);
-  char buffer[4096];
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t inLeft = bytes.size();
-  while (inLeft > 0) {
-    char* put = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t result = iconv(converter, &in, &inLeft, &put, &outLeft);
-    out.append(buffer, static_cast<std::size_t>(put - buffer));
-    if (result != static_cast<std::size_t>(-1)) continue;
-    if (errno == E2BIG) continue;
-    AppendUtf8(out, 0xFFFD);  // EILSEQ: a byte the set does not define; EINVAL: cut at the end
-    if (errno != EILSEQ) break;
-    ++in;
-    --inLeft;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  }
-  // Converters that wait for combining marks (1255, 1258) still hold the last character.
-  char* put = buffer;
-  std::size_t outLeft = sizeof buffer;
-  iconv(converter, nullptr, nullptr, &put, &outLeft);
-  out.append(buffer, static_cast<std::size_t>(put - buffer));
-  iconv_close(converter);
-  return out;
 }
 
 bool IsAscii(std::string_view bytes) {
@@ -438,7 +404,7 @@ unsigned CodePageOfLcid(std::uint32_t lcid) {
 std::string CodePageToUtf8(std::string_view bytes, unsigned codePage) {
   if (IsAscii(bytes)) return std::string(bytes);
   if (const char* name = ConverterName(codePage)) {
-    if (auto converted = Convert(bytes, name)) return std::move(*converted);
+    if (auto converted = platform::CharsetToUtf8(bytes, name)) return std::move(*converted);
   }
   return Cp1252ToUtf8(bytes);
 }
@@ -548,12 +514,7 @@ std::string PageToUtf8(std::string_view html, unsigned codePage) {
   } else if (!charset.empty()) {
     // A page whose declaration some converter knows; a set unknown, or bytes it does not
     // take whole, fall to the file's code page.
-    const std::string name = ConverterNameOf(charset);
-    iconv_t probe = iconv_open("UTF-8", name.c_str());
-    if (probe != reinterpret_cast<iconv_t>(-1)) {
-      iconv_close(probe);
-      if (auto converted = Convert(html, name.c_str())) return std::move(*converted);
-    }
+    if (auto converted = platform::CharsetToUtf8(html, ConverterNameOf(charset))) return std::move(*converted);
   }
   return TextToUtf8(html, codePage);
 }
