@@ -3,6 +3,7 @@
 // are checked before chmlib sees it: the ITSF header, the directory, the compressed section's
 // control data and reset table.
 #include "hhctrl/ChmObjects.h"
+#include "base/Utf8.h"
 #include "hhctrl/Text.h"
 
 #include <cstddef>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const hhctrl::SystemInfo info = hhctrl::ParseSystem(input);
   // What the display does with the strings: they must be UTF-8 whatever the bytes were.
   for (const std::string* text : {&info.title, &info.defaultTopic, &info.contentsFile, &info.indexFile}) {
-    if (!hhctrl::IsValidUtf8(*text)) __builtin_trap();
+    if (!educa::IsValidUtf8(*text)) __builtin_trap();
   }
   const auto layout = hhctrl::ReadItsfHeader(input, size);
   if (layout && (layout->directoryOffset > size || layout->contentOffset > size)) __builtin_trap();

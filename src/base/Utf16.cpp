@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Utf16.h"
 
+#include "base/Utf8.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -22,21 +24,7 @@ std::string Utf8OfUtf16(std::u16string_view units) {
       point = 0x10000 + ((point - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
       ++i;
     }
-    if (point < 0x80) {
-      out += static_cast<char>(point);
-    } else if (point < 0x800) {
-      out += static_cast<char>(0xC0 | (point >> 6));
-      out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-      out += static_cast<char>(0xE0 | (point >> 12));
-      out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (point >> 18));
-      out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (point & 0x3F));
-    }
+    AppendUtf8(out, point);  // a lone surrogate as the three bytes of its value
   }
   return out;
 }

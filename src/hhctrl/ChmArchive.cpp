@@ -4,6 +4,7 @@
 #include "hhctrl/ChmObjects.h"
 
 #include "base/Ascii.h"
+#include "base/ByteOrder.h"
 
 #include <chm_lib.h>
 
@@ -15,15 +16,6 @@
 namespace hhctrl {
 
 namespace {
-
-std::uint32_t Dword(Bytes data, std::size_t at) {
-  return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
-         static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
-}
-
-std::uint64_t Qword(Bytes data, std::size_t at) {
-  return static_cast<std::uint64_t>(Dword(data, at)) | static_cast<std::uint64_t>(Dword(data, at + 4)) << 32;
-}
 
 // A directory number read as chmlib reads it (7 bits a byte, no limit on the bytes), which
 // must end inside the chunk: chmlib itself reads on past it.
@@ -43,10 +35,12 @@ bool ReadChunkNumber(Bytes chunk, std::size_t& at, std::uint64_t& value) {
 // chain of listing chunks ends.
 bool DirectoryIsValid(Bytes directory) {
   constexpr std::size_t kItspLength = 0x54;
-  const std::size_t chunkLength = Dword(directory, 0x10);
+  const std::size_t chunkLength = educa::LoadLe32(directory.data() + 0x10);
   const std::size_t chunks = (directory.size() - kItspLength) / chunkLength;
   if (chunks == 0 || chunks > 0x7FFFFFFF) return false;
-  const auto signed32 = [&](std::size_t at) { return static_cast<std::int32_t>(Dword(directory, at)); };
+  const auto signed32 = [&](std::size_t at) {
+    return static_cast<std::int32_t>(educa::LoadLe32(directory.data() + at));
+  };
   const auto chunkAt = [&](std::size_t n) { return directory.subspan(kItspLength + n * chunkLength, chunkLength); };
   const auto inDirectory = [&](std::int64_t n) { return n >= 0 && static_cast<std::uint64_t>(n) < chunks; };
   const std::int32_t head = signed32(0x20);
@@ -60,7 +54,7 @@ bool DirectoryIsValid(Bytes directory) {
     const bool index = std::memcmp(chunk.data(), "PMGI", 4) == 0;
     if (!listing && !index) continue;  // chmlib gives up on such a chunk
     const std::size_t headerLength = listing ? 0x14 : 0x08;
-    const std::size_t freeSpace = Dword(chunk, 4);
+    const std::size_t freeSpace = educa::LoadLe32(chunk.data() + 4);
     if (chunkLength < headerLength || freeSpace > chunkLength - headerLength) return false;
     const std::size_t end = chunkLength - freeSpace;
     std::size_t at = headerLength;
@@ -84,7 +78,7 @@ bool DirectoryIsValid(Bytes directory) {
       }
     }
     if (listing) {
-      const std::int32_t next = static_cast<std::int32_t>(Dword(chunk, 0x10));
+      const std::int32_t next = static_cast<std::int32_t>(educa::LoadLe32(chunk.data() + 0x10));
       if (next != -1 && !inDirectory(next)) return false;
     }
   }
@@ -116,7 +110,7 @@ bool DirectoryIsValid(Bytes directory) {
     seen[static_cast<std::size_t>(n)] = true;
     const Bytes chunk = chunkAt(static_cast<std::size_t>(n));
     if (std::memcmp(chunk.data(), "PMGL", 4) != 0) return false;
-    n = static_cast<std::int32_t>(Dword(chunk, 0x10));
+    n = static_cast<std::int32_t>(educa::LoadLe32(chunk.data() + 0x10));
   }
   return true;
 }
@@ -128,13 +122,14 @@ bool DirectoryIsValid(Bytes directory) {
 bool ResetTableFits(Bytes table, std::uint64_t contentLength, const std::vector<DirectoryEntry>& entries) {
   constexpr std::uint64_t kFrame = 0x8000;
   constexpr std::uint64_t kSlack = 6144;
-  const std::uint64_t blockCount = Dword(table, 4);
-  const std::size_t tableOffset = Dword(table, 12);
-  const std::uint64_t compressedLength = Qword(table, 0x18);
-  if (Qword(table, 0x20) != kFrame || blockCount == 0 || compressedLength > contentLength) return false;
+  const std::uint64_t blockCount = educa::LoadLe32(table.data() + 4);
+  const std::size_t tableOffset = educa::LoadLe32(table.data() + 12);
+  const std::uint64_t compressedLength = educa::LoadLe64(table.data() + 0x18);
+  if (educa::LoadLe64(table.data() + 0x20) != kFrame || blockCount == 0 || compressedLength > contentLength)
+    return false;
   std::uint64_t previous = 0;
   for (std::uint64_t block = 0; block < blockCount; ++block) {
-    const std::uint64_t start = Qword(table, tableOffset + static_cast<std::size_t>(block) * 8);
+    const std::uint64_t start = educa::LoadLe64(table.data() + tableOffset + static_cast<std::size_t>(block) * 8);
     if (start < previous || start - previous > kFrame + kSlack) return false;
     previous = start;
   }

@@ -2,6 +2,7 @@
 #include "hhctrl/Sitemap.h"
 
 #include "base/Ascii.h"
+#include "base/Utf8.h"
 #include "hhctrl/Text.h"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ std::vector<SitemapEntry> ParseSitemap(std::string_view bytes, unsigned codePage
       utf8 = true;
     } else {
       utf8 = !std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
-             IsValidUtf8(bytes);
+             educa::IsValidUtf8(bytes);
     }
     text.assign(bytes);
   }

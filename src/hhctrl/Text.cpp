@@ -2,6 +2,7 @@
 #include "hhctrl/Text.h"
 
 #include "base/Ascii.h"
+#include "base/Utf8.h"
 #include "platform/CharsetConversion.h"
 
 #include <algorithm>
@@ -69,34 +70,6 @@ constexpr NamedEntity kEntities[] = {
 
 static_assert(std::is_sorted(std::begin(kEntities), std::end(kEntities),
                              [](const NamedEntity& a, const NamedEntity& b) { return a.name < b.name; }));
-
-// The length of the well-formed UTF-8 sequence at the start of the bytes, 0 when there is none.
-std::size_t Utf8SequenceLength(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
 
 char32_t Cp1252CodePoint(unsigned char byte) { return byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte; }
 
@@ -252,34 +225,9 @@ void ScanReferences(std::string_view text, Literal literal, Reference reference)
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const std::size_t length = Utf8SequenceLength(bytes);
-    if (length == 0) return false;
-    bytes.remove_prefix(length);
-  }
-  return true;
-}
-
 void AppendUtf8(std::string& out, char32_t codePoint) {
   if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) codePoint = 0xFFFD;
-  const auto put = [&](std::uint32_t bits) { out.push_back(static_cast<char>(bits)); };
-  const auto cp = static_cast<std::uint32_t>(codePoint);
-  if (cp < 0x80) {
-    put(cp);
-  } else if (cp < 0x800) {
-    put(0xC0 | (cp >> 6));
-    put(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    put(0xE0 | (cp >> 12));
-    put(0x80 | ((cp >> 6) & 0x3F));
-    put(0x80 | (cp & 0x3F));
-  } else {
-    put(0xF0 | (cp >> 18));
-    put(0x80 | ((cp >> 12) & 0x3F));
-    put(0x80 | ((cp >> 6) & 0x3F));
-    put(0x80 | (cp & 0x3F));
-  }
+  educa::AppendUtf8(out, codePoint);
 }
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
@@ -290,7 +238,7 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 }
 
 std::string BytesToUtf8(std::string_view bytes) {
-  return IsValidUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8(bytes);
+  return educa::IsValidUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8(bytes);
 }
 
 std::string DecodeEntities(std::string_view text) {
@@ -335,7 +283,7 @@ std::optional<std::string> HtmlToUtf8(std::string_view html) {
   const std::string charset = DeclaredCharset(html);
   if (charset.empty()) return BytesToUtf8(html);
   if (charset == "utf-8" || charset == "utf8") {
-    return IsValidUtf8(html) ? std::string(html) : Cp1252ToUtf8(html);
+    return educa::IsValidUtf8(html) ? std::string(html) : Cp1252ToUtf8(html);
   }
   if (IsLatin1Name(charset)) return Cp1252ToUtf8(html);
   return std::nullopt;
@@ -411,7 +359,7 @@ std::string CodePageToUtf8(std::string_view bytes, unsigned codePage) {
 
 std::string TextToUtf8(std::string_view bytes, unsigned codePage) {
   if (auto text = AfterByteOrderMark(bytes)) return std::move(*text);
-  if (!IsAscii(bytes) && IsValidUtf8(bytes)) return std::string(bytes);
+  if (!IsAscii(bytes) && educa::IsValidUtf8(bytes)) return std::string(bytes);
   return CodePageToUtf8(bytes, codePage);
 }
 
@@ -486,7 +434,7 @@ std::string DecodeCodePageText(std::string_view text, unsigned codePage) {
 }
 
 std::string Latin1AsCodePage(std::string_view utf8, unsigned codePage) {
-  if (codePage == 1252 || IsAscii(utf8) || !IsValidUtf8(utf8)) return std::string(utf8);
+  if (codePage == 1252 || IsAscii(utf8) || !educa::IsValidUtf8(utf8)) return std::string(utf8);
   std::string bytes;
   bytes.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -506,7 +454,7 @@ std::string PageToUtf8(std::string_view html, unsigned codePage) {
   if (auto text = AfterByteOrderMark(html)) return std::move(*text);
   const std::string charset = DeclaredCharset(html);
   if (charset == "utf-8" || charset == "utf8") {
-    if (IsValidUtf8(html)) return std::string(html);
+    if (educa::IsValidUtf8(html)) return std::string(html);
   } else if (IsLatin1Name(charset)) {
     return Cp1252ToUtf8(html);
   } else if (charset == "unicode" || charset.starts_with("utf-16")) {

@@ -10,9 +10,6 @@
 
 namespace hhctrl {
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
-
 // Windows-1252 bytes to UTF-8. The five bytes Windows-1252 leaves unassigned become the C1
 // controls of the same number, as Windows converts them.
 std::string Cp1252ToUtf8(std::string_view bytes);

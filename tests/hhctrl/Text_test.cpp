@@ -15,38 +15,6 @@ namespace {
 // Readable expectations: the UTF-8 of a u8"" literal as the bytes the functions return.
 std::string U8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
 
-struct Utf8Case {
-  const char* name;
-  std::string bytes;
-  bool valid;
-};
-
-TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest) {
-  const Utf8Case cases[] = {
-      {"empty", "", true},
-      {"ascii", "Plenhora.ini", true},
-      {"two-byte",
-       "C\xC3\xB3"
-       "digos",
-       true},
-      {"three-byte euro", "\xE2\x82\xAC", true},
-      {"four-byte", "\xF0\x9F\x93\x96", true},
-      {"highest code point", "\xF4\x8F\xBF\xBF", true},
-      {"lone Windows-1252 o acute",
-       "C\xF3"
-       "digos",
-       false},
-      {"continuation alone", "\x80", false},
-      {"overlong slash", "\xC0\xAF", false},
-      {"overlong three-byte", "\xE0\x80\xAF", false},
-      {"surrogate", "\xED\xA0\x80", false},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", false},
-      {"cut at the end", "ab\xE2\x82", false},
-      {"lead byte F5", "\xF5\x80\x80\x80", false},
-  };
-  for (const Utf8Case& c : cases) EXPECT_EQ(hhctrl::IsValidUtf8(c.bytes), c.valid) << c.name;
-}
-
 TEST(BytesToUtf8, KeepsUtf8AndConvertsWindows1252) {
   const std::pair<std::string, std::string> cases[] = {
       {"Educaci\xC3\xB3n", "Educaci\xC3\xB3n"},                                        // already UTF-8

@@ -3,8 +3,10 @@
 // system's conversion of each page.
 #include "export/dbf/CodePage.h"
 
+#include "base/Utf8.h"
 #include "platform/CodePages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -30,23 +32,6 @@ constexpr Driver kDrivers[] = {
     {0x86, 737},  {0x87, 852},  {0x88, 857},  {0x96, 10007}, {0x97, 10029}, {0x98, 10006}, {0xC8, 1250}, {0xC9, 1251},
     {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257},
 };
-
-// The code point `value` (in the BMP) as UTF-8.
-std::uint8_t EncodeUtf8(char32_t value, std::array<char, CodePageDecoder::kMaxUtf8PerByte>& out) {
-  if (value < 0x80) {
-    out[0] = static_cast<char>(value);
-    return 1;
-  }
-  if (value < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (value >> 6));
-    out[1] = static_cast<char>(0x80 | (value & 0x3F));
-    return 2;
-  }
-  out[0] = static_cast<char>(0xE0 | (value >> 12));
-  out[1] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (value & 0x3F));
-  return 3;
-}
 
 // Bytes whose character the C library's tables (glibc's iconv) and Windows' disagree on, with
 // Windows' character. The tables stand for the Windows code pages the host's tables are written
@@ -104,8 +89,10 @@ CodePageDecoder::CodePageDecoder(int codePage) {
     // A byte the page leaves undefined, or a character outside the BMP or among the
     // surrogates (which no single-byte page has), stands for the code point of its own value.
     const bool usable = point != platform::kUndefinedByte && point < 0x10000 && (point < 0xD800 || point > 0xDFFF);
+    char bytes[educa::kMaxUtf8Sequence];
     Utf8& entry = table_[byte];
-    entry.length = EncodeUtf8(usable ? point : byte, entry.bytes);
+    entry.length = static_cast<std::uint8_t>(educa::EncodeUtf8(usable ? point : byte, bytes));  // at most 3: the BMP
+    std::copy_n(bytes, entry.length, entry.bytes.begin());
   }
   asciiIsIdentity_ = true;
   for (unsigned byte = 0; byte < 0x80; ++byte) {

@@ -4,6 +4,7 @@
 // costs nothing until its bytes are there.
 #include "export/dbf/MemoFile.h"
 
+#include "base/ByteOrder.h"
 #include "base/CheckedCast.h"
 #include "export/dbf/DbfError.h"
 
@@ -20,16 +21,6 @@ constexpr std::size_t kDBaseIVBlockSizeOffset = 20;  // 16-bit LE block size in 
 constexpr std::size_t kFoxProBlockSizeOffset = 6;    // 16-bit BE block size in an .FPT header
 constexpr std::uint8_t kDBaseIVSignature[4] = {0xFF, 0xFF, 0x08, 0x00};
 constexpr std::size_t kBlockHeader = 8;  // signature or type, then the length
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint32_t Be32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
-}
 
 }  // namespace
 
@@ -71,7 +62,7 @@ void MemoFile::ReadInto(std::uint64_t offset, std::size_t at, std::size_t count)
 
 unsigned MemoFile::HeaderWord(std::size_t offset, bool bigEndian) const {
   ReadInto(offset, 0, 2);
-  return bigEndian ? buffer_[0] << 8 | buffer_[1] : buffer_[0] | buffer_[1] << 8;
+  return bigEndian ? educa::LoadBe16(buffer_.data()) : educa::LoadLe16(buffer_.data());
 }
 
 std::span<const std::uint8_t> MemoFile::ReadDBase(std::uint64_t block, const MemoRequest& request) const {
@@ -90,7 +81,7 @@ std::span<const std::uint8_t> MemoFile::ReadDBase(std::uint64_t block, const Mem
   if (first == kBlockHeader &&
       std::equal(std::begin(kDBaseIVSignature), std::end(kDBaseIVSignature), buffer_.begin())) {
     // dBase IV: the length counts the 8 bytes of the block header.
-    const std::uint32_t length = Le32(buffer_.data() + 4);  // header and text
+    const std::uint32_t length = educa::LoadLe32(buffer_.data() + 4);  // header and text
     if (length < kBlockHeader) {
       throw DbfError::MemoDamaged(path_,
                                   "el memo del bloque " + std::to_string(block) + " anuncia " + std::to_string(length) +
@@ -128,7 +119,7 @@ std::span<const std::uint8_t> MemoFile::ReadFoxPro(std::uint64_t block, const Me
   const std::uint64_t start = block * blockSize;  // byte where the block begins; <= size, no overflow
   if (start >= size || size - start < kBlockHeader) FailPastEnd(block, request);
   ReadInto(start, 0, kBlockHeader);
-  const std::uint32_t length = Be32(buffer_.data() + 4);  // bytes after the block header
+  const std::uint32_t length = educa::LoadBe32(buffer_.data() + 4);  // bytes after the block header
   if (length > size - start - kBlockHeader) {
     throw DbfError::MemoDamaged(path_,
                                 "el memo del bloque " + std::to_string(block) + " anuncia " + std::to_string(length) +
