@@ -132,6 +132,35 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
   setWindowTitle(QFileInfo(path_).fileName());
   setWindowIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
 
+  CreatePage();
+  CreatePageActions(CreateNavigationActions());
+  CreateTabs();
+  CreateFindBar();
+
+  auto* pagePane = new QWidget;
+  auto* pageLayout = new QVBoxLayout(pagePane);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  pageLayout->setSpacing(0);
+  pageLayout->addWidget(browser_, 1);
+  pageLayout->addWidget(findBar_);
+
+  // Ctrl+wheel zooms the page as Ctrl++ and Ctrl+- do.
+  browser_->viewport()->installEventFilter(this);
+
+  splitter_ = new QSplitter(Qt::Horizontal);
+  splitter_->addWidget(tabs_);
+  splitter_->addWidget(pagePane);
+  splitter_->setChildrenCollapsible(false);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({250, 710});  // a page 640 pixels wide fits without scrolling
+  setCentralWidget(splitter_);
+  resize(960, 640);
+  RestoreSettings();
+}
+
+// The page pane, whose marks stay visible while the keyboard is elsewhere.
+void HelpWindow::CreatePage() {
   browser_ = new HelpBrowser;
   browser_->setFrameShape(QFrame::NoFrame);
   // What the find bar finds stays marked while the keyboard is in the bar.
@@ -140,7 +169,10 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
   palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    palette.color(QPalette::Active, QPalette::HighlightedText));
   browser_->setPalette(palette);
+}
 
+// The toolbar's first half: the navigation pane, back, forward and home.
+QToolBar* HelpWindow::CreateNavigationActions() {
   auto* toolbar = addToolBar(QStringLiteral("Navegación"));
   toolbar->setMovable(false);
   toolbar->setFloatable(false);
@@ -167,6 +199,12 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
   connect(home_, &QAction::triggered, this, Guarded([this](bool) {
             if (EnsureOpen()) ShowDefaultTopic();
           }));
+  return toolbar;
+}
+
+// The toolbar's second half and the window's own keys: print, zoom and find; and the page's
+// history and links wired to them.
+void HelpWindow::CreatePageActions(QToolBar* toolbar) {
   toolbar->addSeparator();
   print_ =
       toolbar->addAction(QIcon::fromTheme(QStringLiteral("document-print"), PrinterIcon()), QStringLiteral("Imprimir"));
@@ -194,20 +232,22 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
   connect(browser_, &QTextBrowser::sourceChanged, this, Guarded([this](const QUrl& url) { PageChanged(url); }));
   connect(browser_, &HelpBrowser::OtherFileLinked, this,
           Guarded([this](const QString& file, const QString& page) { OpenOtherFile(file, page); }));
+}
 
-  contents_ = new QTreeWidget;
-  contents_->setHeaderHidden(true);
-  contents_->setColumnCount(1);
-  contents_->setUniformRowHeights(true);
-  contents_->setExpandsOnDoubleClick(true);
-  contents_->header()->setStretchLastSection(true);
-  connect(contents_, &QTreeWidget::currentItemChanged, this,
-          Guarded([this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+// The contents tab: a page opens when its entry is chosen; a heading opens or closes.
+QTreeWidget* HelpWindow::CreateContentsTree() {
+  auto* contents = new QTreeWidget;
+  contents->setHeaderHidden(true);
+  contents->setColumnCount(1);
+  contents->setUniformRowHeights(true);
+  contents->setExpandsOnDoubleClick(true);
+  contents->header()->setStretchLastSection(true);
+  connect(contents, &QTreeWidget::currentItemChanged, this, Guarded([this](QTreeWidgetItem* current, QTreeWidgetItem*) {
             if (syncing_ || current == nullptr) return;
             const QByteArray local = current->data(0, kLocalRole).toByteArray();
             if (!local.isEmpty()) OpenLocal(local.toStdString());
           }));
-  connect(contents_, &QTreeWidget::itemClicked, this, Guarded([this](QTreeWidgetItem* item, int) {
+  connect(contents, &QTreeWidget::itemClicked, this, Guarded([this](QTreeWidgetItem* item, int) {
             const QByteArray local = item->data(0, kLocalRole).toByteArray();
             if (local.isEmpty()) {
               item->setExpanded(!item->isExpanded());
@@ -215,7 +255,11 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
               OpenLocal(local.toStdString());
             }
           }));
+  return contents;
+}
 
+// The index tab: the keyword typed picks the nearest entry; Return or "Mostrar" opens it.
+QWidget* HelpWindow::CreateIndexPage() {
   auto* indexPage = new QWidget;
   auto* indexLayout = new QVBoxLayout(indexPage);
   indexLayout->setContentsMargins(6, 6, 6, 6);
@@ -239,7 +283,11 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
           Guarded([this](QListWidgetItem* item) { keyword_->setText(item->text().trimmed()); }));
   connect(showButton, &QPushButton::clicked, this,
           Guarded([this](bool) { OpenIndexEntry(indexList_->currentItem()); }));
+  return indexPage;
+}
 
+// The search tab: the words typed, the button that searches, the topics found.
+QWidget* HelpWindow::CreateSearchPage() {
   auto* searchPage = new QWidget;
   auto* searchLayout = new QVBoxLayout(searchPage);
   searchLayout->setContentsMargins(6, 6, 6, 6);
@@ -271,7 +319,14 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
           Guarded([this](QListWidgetItem* item) { OpenSearchResult(item); }));
   connect(searchShow, &QPushButton::clicked, this,
           Guarded([this](bool) { OpenSearchResult(searchResults_->currentItem()); }));
+  return searchPage;
+}
 
+// The three tabs of the navigation pane, and F6 between the pane and the page.
+void HelpWindow::CreateTabs() {
+  contents_ = CreateContentsTree();
+  QWidget* indexPage = CreateIndexPage();
+  QWidget* searchPage = CreateSearchPage();
   tabs_ = new QTabWidget;
   tabs_->setDocumentMode(true);
   tabs_->addTab(contents_, QStringLiteral("&Contenido"));
@@ -290,7 +345,9 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
               }
             }));
   }
+}
 
+void HelpWindow::CreateFindBar() {
   // The find bar under the page, hidden until Ctrl+F.
   findBar_ = new QWidget;
   auto* findLayout = new QHBoxLayout(findBar_);
@@ -337,27 +394,6 @@ HelpWindow::HelpWindow(QString path) : path_(std::move(path)) {
             findBar_->hide();
             browser_->setFocus();
           }));
-
-  auto* pagePane = new QWidget;
-  auto* pageLayout = new QVBoxLayout(pagePane);
-  pageLayout->setContentsMargins(0, 0, 0, 0);
-  pageLayout->setSpacing(0);
-  pageLayout->addWidget(browser_, 1);
-  pageLayout->addWidget(findBar_);
-
-  // Ctrl+wheel zooms the page as Ctrl++ and Ctrl+- do.
-  browser_->viewport()->installEventFilter(this);
-
-  splitter_ = new QSplitter(Qt::Horizontal);
-  splitter_->addWidget(tabs_);
-  splitter_->addWidget(pagePane);
-  splitter_->setChildrenCollapsible(false);
-  splitter_->setStretchFactor(0, 0);
-  splitter_->setStretchFactor(1, 1);
-  splitter_->setSizes({250, 710});  // a page 640 pixels wide fits without scrolling
-  setCentralWidget(splitter_);
-  resize(960, 640);
-  RestoreSettings();
 }
 
 HelpWindow::~HelpWindow() {

@@ -25,6 +25,7 @@ class QListWidget;
 class QListWidgetItem;
 class QSplitter;
 class QTabWidget;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -79,6 +80,16 @@ class HelpWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The window's parts, made once by the constructor in this order.
+  void CreatePage();
+  QToolBar* CreateNavigationActions();
+  void CreatePageActions(QToolBar* toolbar);
+  QTreeWidget* CreateContentsTree();
+  QWidget* CreateIndexPage();
+  QWidget* CreateSearchPage();
+  void CreateTabs();
+  void CreateFindBar();
+
   void BuildContents(const std::vector<SitemapEntry>& entries);
   void BuildIndex(const std::vector<SitemapEntry>& entries);
   std::vector<SitemapEntry> ReadSitemap(const std::string& named, const char* extension) const;
