@@ -78,41 +78,111 @@ Tag ReadTag(std::string_view text, std::size_t& at) {
   return tag;
 }
 
+// A sitemap's markup, and how the text of its attributes is to be read.
+struct SitemapText {
+  std::string markup;
+  bool utf8 = false;  // the attributes are UTF-8, else in the file's code page
+};
+
+// Markup is ASCII, and no byte that follows the first of a double-byte character in the code
+// pages of East Asia is below 0x40: the tags read the same before the text is decoded.
+SitemapText ReadSitemapText(std::string_view bytes, unsigned codePage) {
+  if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") return {TextToUtf8(bytes, codePage), true};
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return {std::string(bytes.substr(3)), true};
+  const bool ascii =
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return {std::string(bytes), !ascii && educa::IsValidUtf8(bytes)};
+}
+
+// The entries of a sitemap, gathered tag by tag.
+class SitemapReader {
+ public:
+  SitemapReader(bool utf8, unsigned codePage) : utf8_(utf8), codePage_(codePage) {}
+
+  void Read(const Tag& tag) {
+    if (tag.name == "ul") {
+      ++openLists_;
+    } else if (tag.name == "/ul") {
+      if (openLists_ > 0) --openLists_;
+    } else if (tag.name == "object") {
+      Finish();
+      const auto type = tag.Attribute("type");
+      if (type && educa::EqualIgnoringAsciiCase(Trimmed(*type), "text/sitemap")) {
+        current_.emplace();
+        current_->depth = openLists_ > 0 ? openLists_ - 1 : 0;
+      }
+    } else if (tag.name == "/object") {
+      Finish();
+    } else if (tag.name == "param" && current_) {
+      const auto name = tag.Attribute("name");
+      const auto value = tag.Attribute("value");
+      if (name && value) ReadParameter(Trimmed(*name), AttributeText(*value));
+    }
+  }
+
+  std::vector<SitemapEntry> Entries() && {
+    Finish();
+    return std::move(entries_);
+  }
+
+ private:
+  std::string AttributeText(std::string_view raw) const {
+    return utf8_ ? DecodeEntities(Trimmed(raw)) : DecodeCodePageText(Trimmed(raw), codePage_);
+  }
+
+  // A <param name="key" value="text"> inside the current entry.
+  void ReadParameter(std::string_view key, std::string text) {
+    if (educa::EqualIgnoringAsciiCase(key, "Keyword")) {
+      if (keyword_ || text.empty()) return;
+      // The keyword names the entry; a Name given before it titles the topics.
+      if (!current_->name.empty() && current_->topics.empty()) SetPendingTitle(std::move(current_->name));
+      current_->name = std::move(text);
+      keyword_ = true;
+    } else if (educa::EqualIgnoringAsciiCase(key, "Name")) {
+      if (current_->name.empty()) {
+        // The entry's own name, also for the topics given before it.
+        for (SitemapTopic& topic : current_->topics) {
+          if (topic.title.empty()) topic.title = text;
+        }
+        current_->name = std::move(text);
+      } else {
+        SetPendingTitle(std::move(text));
+      }
+    } else if (educa::EqualIgnoringAsciiCase(key, "Local")) {
+      if (text.empty()) return;
+      current_->topics.push_back({hasPendingTitle_ ? std::move(pendingTitle_) : current_->name, std::move(text)});
+      hasPendingTitle_ = false;
+    }
+  }
+
+  void SetPendingTitle(std::string title) {
+    pendingTitle_ = std::move(title);
+    hasPendingTitle_ = true;
+  }
+
+  void Finish() {
+    if (current_ && (!current_->name.empty() || !current_->topics.empty())) entries_.push_back(std::move(*current_));
+    current_.reset();
+    hasPendingTitle_ = false;
+    keyword_ = false;
+  }
+
+  const bool utf8_;
+  const unsigned codePage_;
+  std::vector<SitemapEntry> entries_;
+  int openLists_ = 0;
+  std::optional<SitemapEntry> current_;  // inside <OBJECT type="text/sitemap">
+  std::string pendingTitle_;             // a Name after the first, waiting for its Local
+  bool hasPendingTitle_ = false;
+  bool keyword_ = false;  // the entry's name came from a Keyword
+};
+
 }  // namespace
 
 std::vector<SitemapEntry> ParseSitemap(std::string_view bytes, unsigned codePage) {
-  // Markup is ASCII, and no byte that follows the first of a double-byte character in the
-  // code pages of East Asia is below 0x40: the tags read the same before the text is decoded.
-  std::string text;
-  bool utf8 = false;
-  if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
-    text = TextToUtf8(bytes, codePage);
-    utf8 = true;
-  } else {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-      bytes.remove_prefix(3);
-      utf8 = true;
-    } else {
-      utf8 = !std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
-             educa::IsValidUtf8(bytes);
-    }
-    text.assign(bytes);
-  }
-  const auto attributeText = [&](std::string_view raw) {
-    return utf8 ? DecodeEntities(Trimmed(raw)) : DecodeCodePageText(Trimmed(raw), codePage);
-  };
-  const std::string_view view(text);
-  std::vector<SitemapEntry> entries;
-  int openLists = 0;
-  std::optional<SitemapEntry> current;      // inside <OBJECT type="text/sitemap">
-  std::optional<std::string> pendingTitle;  // a Name after the first, waiting for its Local
-  bool keyword = false;                     // the entry's name came from a Keyword
-  const auto finish = [&] {
-    if (current && (!current->name.empty() || !current->topics.empty())) entries.push_back(std::move(*current));
-    current.reset();
-    pendingTitle.reset();
-    keyword = false;
-  };
+  const SitemapText text = ReadSitemapText(bytes, codePage);
+  const std::string_view view(text.markup);
+  SitemapReader reader(text.utf8, codePage);
   std::size_t at = 0;
   while ((at = view.find('<', at)) != std::string_view::npos) {
     if (view.substr(at, 4) == "<!--") {
@@ -120,53 +190,9 @@ std::vector<SitemapEntry> ParseSitemap(std::string_view bytes, unsigned codePage
       at = close == std::string_view::npos ? view.size() : close + 3;
       continue;
     }
-    const Tag tag = ReadTag(view, at);
-    if (tag.name == "ul") {
-      ++openLists;
-    } else if (tag.name == "/ul") {
-      if (openLists > 0) --openLists;
-    } else if (tag.name == "object") {
-      finish();
-      const auto type = tag.Attribute("type");
-      if (type && educa::EqualIgnoringAsciiCase(Trimmed(*type), "text/sitemap")) {
-        current.emplace();
-        current->depth = openLists > 0 ? openLists - 1 : 0;
-      }
-    } else if (tag.name == "/object") {
-      finish();
-    } else if (tag.name == "param" && current) {
-      const auto name = tag.Attribute("name");
-      const auto value = tag.Attribute("value");
-      if (!name || !value) continue;
-      const std::string_view key = Trimmed(*name);
-      if (educa::EqualIgnoringAsciiCase(key, "Keyword")) {
-        std::string word = attributeText(*value);
-        if (keyword || word.empty()) continue;
-        // The keyword names the entry; a Name given before it titles the topics.
-        if (!current->name.empty() && current->topics.empty()) pendingTitle = std::move(current->name);
-        current->name = std::move(word);
-        keyword = true;
-      } else if (educa::EqualIgnoringAsciiCase(key, "Name")) {
-        std::string title = attributeText(*value);
-        if (current->name.empty()) {
-          // The entry's own name, also for the topics given before it.
-          for (SitemapTopic& topic : current->topics) {
-            if (topic.title.empty()) topic.title = title;
-          }
-          current->name = std::move(title);
-        } else {
-          pendingTitle = std::move(title);
-        }
-      } else if (educa::EqualIgnoringAsciiCase(key, "Local")) {
-        std::string local = attributeText(*value);
-        if (local.empty()) continue;
-        current->topics.push_back({pendingTitle.value_or(current->name), std::move(local)});
-        pendingTitle.reset();
-      }
-    }
+    reader.Read(ReadTag(view, at));
   }
-  finish();
-  return entries;
+  return std::move(reader).Entries();
 }
 
 }  // namespace hhctrl
