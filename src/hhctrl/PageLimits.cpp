@@ -109,124 +109,159 @@ bool IsBlank(QStringView text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
+// The page as it is copied out, tag by tag, with the state the limits and the repairs need.
+class BoundedCopy {
+ public:
+  explicit BoundedCopy(qsizetype size) { out_.reserve(std::min(size, kMaxPageCharacters) + 128); }
+
+  bool Full() const { return out_.size() > kMaxPageCharacters; }
+  void AppendRaw(QStringView text) { out_ += text; }
+
+  void AppendText(QStringView text) {
+    if (!IsBlank(text)) TextFollows();
+    out_ += text;
+  }
+
+  // A tag other than <script> and <noscript>.
+  void AppendTag(const TagName& name, QStringView tag) {
+    if (IsBlockLevel(name.name)) {
+      BlockFollows();
+    } else if (!name.closing) {
+      TextFollows();
+    }
+    const bool flattening = !tables_.empty() && !tables_.back();
+    if (name.name == QLatin1String("table")) return AppendTable(name, tag);
+    if (flattening && IsTablePart(name.name)) return AppendFlattenedTablePart(name);
+    if (name.name == QLatin1String("img") && !name.closing && ++images_ > kMaxImages) {
+      // A blank after each: a run of images is no single word to break.
+      out_ += AttributeText(tag, QLatin1StringView("alt"));
+      out_ += QLatin1Char(' ');
+      return;
+    }
+    if (IsHeading(name.name) && EndHeading(name)) return;
+    out_ += tag;
+    if (name.name == QLatin1String("div") && name.closing) afterDiv_ = true;
+    // The text view takes a <link> for an element that holds what follows: in a page's body it
+    // swallowed the rest of the page. It holds nothing.
+    if (name.name == QLatin1String("link") && !name.closing && !tag.endsWith(QLatin1String("/>"))) {
+      out_ += QStringLiteral("</link>");
+    }
+  }
+
+  QString Take() && { return std::move(out_); }
+
+ private:
+  // The text view lays text that follows a </div> out in that division's block, on its
+  // background and after its last word; browsers give it a block of its own, as this does.
+  void TextFollows() {
+    if (!afterDiv_) return;
+    out_ += QStringLiteral("<div>");
+    afterDiv_ = false;
+    anonymousOpen_ = true;
+  }
+
+  void BlockFollows() {
+    if (anonymousOpen_) out_ += QStringLiteral("</div>");
+    afterDiv_ = anonymousOpen_ = false;
+  }
+
+  // Tables nested deeper than kMaxTableDepth lose their tags; their text stays.
+  void AppendTable(const TagName& name, QStringView tag) {
+    if (!name.closing) {
+      const bool keep = kept_ < kMaxTableDepth;
+      tables_.push_back(keep);
+      if (keep) {
+        ++kept_;
+        out_ += tag;
+      }
+    } else if (!tables_.empty()) {
+      const bool wasKept = tables_.back();
+      tables_.pop_back();
+      if (wasKept) {
+        --kept_;
+        out_ += tag;
+      } else {
+        out_ += QStringLiteral("<br>");
+      }
+    }
+  }
+
+  // A row or cell of a table that lost its tags: cells apart by a blank, rows by a line break.
+  void AppendFlattenedTablePart(const TagName& name) {
+    if (name.name == QLatin1String("td") || name.name == QLatin1String("th")) {
+      if (!name.closing) out_ += QLatin1Char(' ');
+    } else if (name.name == QLatin1String("tr") && name.closing) {
+      out_ += QStringLiteral("<br>");
+    }
+  }
+
+  // Any heading's end tag ends the heading open, as browsers read it: the text view waits for
+  // its own name, and lays the text after "<h2>...</h3>" out as heading. True when the tag was
+  // written so.
+  bool EndHeading(const TagName& name) {
+    if (!name.closing) {
+      heading_ = name.name;
+      return false;
+    }
+    if (heading_.isEmpty()) return false;
+    out_ += QStringLiteral("</%1>").arg(heading_);
+    heading_.clear();
+    return true;
+  }
+
+  QString out_;
+  std::vector<bool> tables_;  // the tables open, innermost last: whether each keeps its tags
+  int kept_ = 0;              // of those, the ones kept
+  int images_ = 0;
+  QString heading_;             // the heading open, "" when none
+  bool afterDiv_ = false;       // a </div> came last, text aside
+  bool anonymousOpen_ = false;  // a <div> of ours holds the text that followed it
+};
+
+// Where the tag that starts at `at` ends, past the end of its element when it is a <script> or
+// <noscript>, whose content is not shown.
+qsizetype PastScript(const QString& page, const TagName& name, qsizetype at) {
+  if (name.closing) return at;
+  const qsizetype close = page.indexOf(QLatin1String("</") + name.name, at, Qt::CaseInsensitive);
+  const qsizetype closeEnd = close < 0 ? -1 : TagEnd(page, close);
+  return closeEnd < 0 ? page.size() : closeEnd + 1;
+}
+
 }  // namespace
 
 QString BoundedPage(const QString& page) {
-  QString out;
-  out.reserve(std::min(page.size(), kMaxPageCharacters) + 128);
-  std::vector<bool> tables;  // the tables open, innermost last: whether each keeps its tags
-  int kept = 0;              // of those, the ones kept
-  int images = 0;
-  QString heading;             // the heading open, "" when none
-  bool afterDiv = false;       // a </div> came last, text aside
-  bool anonymousOpen = false;  // a <div> of ours holds the text that followed it
-  // The text view lays text that follows a </div> out in that division's block, on its
-  // background and after its last word; browsers give it a block of its own, as this does.
-  const auto textFollows = [&] {
-    if (!afterDiv) return;
-    out += QStringLiteral("<div>");
-    afterDiv = false;
-    anonymousOpen = true;
-  };
-  const auto blockFollows = [&] {
-    if (anonymousOpen) out += QStringLiteral("</div>");
-    afterDiv = anonymousOpen = false;
-  };
+  BoundedCopy copy(page.size());
   qsizetype at = 0;
   const qsizetype size = page.size();
   while (at < size) {
-    if (out.size() > kMaxPageCharacters) {
-      out += QStringLiteral("<p><i>La página sigue, pero es demasiado larga para mostrarla entera.</i></p>");
+    if (copy.Full()) {
+      copy.AppendRaw(QStringLiteral("<p><i>La página sigue, pero es demasiado larga para mostrarla entera.</i></p>"));
       break;
     }
     const qsizetype open = page.indexOf(QLatin1Char('<'), at);
-    const QStringView text = QStringView(page).mid(at, open < 0 ? size - at : open - at);
-    if (!IsBlank(text)) textFollows();
-    out += text;
+    copy.AppendText(QStringView(page).mid(at, open < 0 ? size - at : open - at));
     if (open < 0) break;
     if (QStringView(page).mid(open, 4) == QLatin1String("<!--")) {
       const qsizetype close = page.indexOf(QLatin1String("-->"), open + 4);
-      const qsizetype end = close < 0 ? size : close + 3;
-      out += QStringView(page).mid(open, end - open);
-      at = end;
+      at = close < 0 ? size : close + 3;
+      copy.AppendRaw(QStringView(page).mid(open, at - open));
       continue;
     }
     const qsizetype end = TagEnd(page, open);
     if (end < 0) {
-      out += QStringView(page).mid(open);
+      copy.AppendRaw(QStringView(page).mid(open));
       break;
     }
     const QStringView tag = QStringView(page).mid(open, end + 1 - open);
     at = end + 1;
     const TagName name = NameOf(tag);
     if (name.name == QLatin1String("script") || name.name == QLatin1String("noscript")) {
-      if (!name.closing) {
-        const qsizetype close = page.indexOf(QLatin1String("</") + name.name, at, Qt::CaseInsensitive);
-        const qsizetype closeEnd = close < 0 ? -1 : TagEnd(page, close);
-        at = closeEnd < 0 ? size : closeEnd + 1;
-      }
-      continue;
-    }
-    if (IsBlockLevel(name.name)) {
-      blockFollows();
-    } else if (!name.closing) {
-      textFollows();
-    }
-    const bool flattening = !tables.empty() && !tables.back();
-    if (name.name == QLatin1String("table")) {
-      if (!name.closing) {
-        const bool keep = kept < kMaxTableDepth;
-        tables.push_back(keep);
-        if (keep) {
-          ++kept;
-          out += tag;
-        }
-      } else if (!tables.empty()) {
-        const bool wasKept = tables.back();
-        tables.pop_back();
-        if (wasKept) {
-          --kept;
-          out += tag;
-        } else {
-          out += QStringLiteral("<br>");
-        }
-      }
-      continue;
-    }
-    if (flattening && IsTablePart(name.name)) {
-      if (name.name == QLatin1String("td") || name.name == QLatin1String("th")) {
-        if (!name.closing) out += QLatin1Char(' ');
-      } else if (name.name == QLatin1String("tr") && name.closing) {
-        out += QStringLiteral("<br>");
-      }
-      continue;
-    }
-    if (name.name == QLatin1String("img") && !name.closing && ++images > kMaxImages) {
-      // A blank after each: a run of images is no single word to break.
-      out += AttributeText(tag, QLatin1StringView("alt"));
-      out += QLatin1Char(' ');
-      continue;
-    }
-    if (IsHeading(name.name)) {
-      // Any heading's end tag ends the heading open, as browsers read it: the text view waits
-      // for its own name, and lays the text after "<h2>...</h3>" out as heading.
-      if (!name.closing) {
-        heading = name.name;
-      } else if (!heading.isEmpty()) {
-        out += QStringLiteral("</%1>").arg(heading);
-        heading.clear();
-        continue;
-      }
-    }
-    out += tag;
-    if (name.name == QLatin1String("div") && name.closing) afterDiv = true;
-    // The text view takes a <link> for an element that holds what follows: in a page's body it
-    // swallowed the rest of the page. It holds nothing.
-    if (name.name == QLatin1String("link") && !name.closing && !tag.endsWith(QLatin1String("/>"))) {
-      out += QStringLiteral("</link>");
+      at = PastScript(page, name, at);
+    } else {
+      copy.AppendTag(name, tag);
     }
   }
-  return out;
+  return std::move(copy).Take();
 }
 
 }  // namespace hhctrl
