@@ -16,8 +16,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,14 +90,16 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
-  std::string tablesFolder;
-  std::string solucFolder;
-  std::string output;
+struct Options {
+  std::string tablesFolder;  // empty: the program's folder
+  std::string solucFolder;   // empty: where Plenhora keeps SOLUC.DBF
+  std::string output;        // a file, or kStandardOutput
   bool quiet = false;
+};
+
+// The options in the arguments; or, when the arguments ask for no export (--help, --version)
+// or are wrong, the exit status once that is answered.
+std::optional<int> ReadOptions(const std::vector<std::string>& arguments, Options& options) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     const bool another = i + 1 < arguments.size();
@@ -104,68 +108,86 @@ int main(int argc, char** argv) {
       return platform::AnswerOnStandardOutput("educa-export", educa::VersionText("educa-export"));
     }
     if (argument == "--quiet" || argument == "-q") {
-      quiet = true;
+      options.quiet = true;
     } else if (argument == "--tables" || argument == "--soluc-dir") {
       if (!another) return UsageError("falta la carpeta tras " + std::string(argument));
-      (argument == "--tables" ? tablesFolder : solucFolder) = arguments[++i];
+      (argument == "--tables" ? options.tablesFolder : options.solucFolder) = arguments[++i];
       if (arguments[i].empty()) return UsageError("falta la carpeta tras " + std::string(argument));
     } else if (argument.starts_with("--tables=")) {
-      tablesFolder = argument.substr(9);
-      if (tablesFolder.empty()) return UsageError("falta la carpeta tras --tables");
+      options.tablesFolder = argument.substr(9);
+      if (options.tablesFolder.empty()) return UsageError("falta la carpeta tras --tables");
     } else if (argument.starts_with("--soluc-dir=")) {
-      solucFolder = argument.substr(12);
+      options.solucFolder = argument.substr(12);
     } else if (argument == "--") {
-      if (another && output.empty()) output = arguments[++i];
+      if (another && options.output.empty()) options.output = arguments[++i];
       if (i + 1 < arguments.size()) return UsageError("sobra el argumento '" + arguments[i + 1] + "'");
     } else if (argument.starts_with("-") && argument.size() > 1) {
       return UsageError("opción desconocida '" + std::string(argument) + "'");
-    } else if (output.empty()) {
-      output = argument;
+    } else if (options.output.empty()) {
+      options.output = argument;
     } else {
       return UsageError("sobra el argumento '" + std::string(argument) + "'");
     }
   }
-  if (output.empty()) return UsageError("falta el archivo de salida");
-  const bool toStandardOutput = output == exchange::kStandardOutput;
+  if (options.output.empty()) return UsageError("falta el archivo de salida");
+  return std::nullopt;
+}
 
+// The program's folder, as the window reads it, when it holds the tables: they are there when
+// the program is installed in Plenhora's folder, or started through a link in it. Elsewhere
+// (installed for every user, say) they must be named, and this says so.
+std::optional<std::string> ProgramFolderWithTables(const educa::StoredTables& stored) {
+  const std::string folder = platform::ProgramFolder();
+  if (platform::IsExistingFile(platform::ResolveFile(folder, stored.asig.TableName()))) return folder;
+  std::string shown = folder;
+  if (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+  platform::WriteText(stderr, "educa-export: la carpeta del programa, " + shown +
+                                  ", no tiene las tablas de Plenhora (" + stored.asig.TableName() +
+                                  "). Indique su carpeta con --tables CARPETA.\n");
+  return std::nullopt;
+}
+
+// "educa-export: SALIDA: N asignaturas, ...; S s" on standard error.
+void WriteSummary(const Options& options, const educa::SectionRows& rows, std::chrono::duration<double> elapsed) {
+  const bool toStandardOutput = options.output == exchange::kStandardOutput;
+  std::string summary = "educa-export: " + (toStandardOutput ? std::string("salida estándar") : options.output) + ":";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    summary += (i ? ", " : " ") + std::to_string(rows[i]) + " " + educa::kSectionNames[i];
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", elapsed.count());
+  platform::WriteText(stderr, summary + "; " + seconds + " s\n");
+}
+
+int Export(Options options) {
+  const auto started = std::chrono::steady_clock::now();
+  const educa::RegionalSettings settings = platform::UserRegionalSettings();
+  educa::StoredTables stored;
+  stored.Configure(platform::ResolveFile, settings);
+  if (!options.solucFolder.empty()) stored.soluc.SetDatabaseName(options.solucFolder);
+  if (options.tablesFolder.empty()) {
+    auto folder = ProgramFolderWithTables(stored);
+    if (!folder) return 1;
+    options.tablesFolder = std::move(*folder);
+  }
+  educa::SectionRows rows{};
+  const std::string fecha = educa::FechaText(educa::Now(), settings);
+  if (options.output == exchange::kStandardOutput) {
+    educa::ExportToStandardOutput(stored.Tables(), options.tablesFolder, fecha, &rows);
+  } else {
+    educa::ExportToFile(stored.Tables(), options.tablesFolder, fecha, options.output, &rows);
+  }
+  if (!options.quiet) WriteSummary(options, rows, std::chrono::steady_clock::now() - started);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const std::optional<int> status = ReadOptions(platform::ProgramArguments(argc, argv), options)) return *status;
   try {
-    const auto started = std::chrono::steady_clock::now();
-    const educa::RegionalSettings settings = platform::UserRegionalSettings();
-    educa::StoredTables stored;
-    stored.Configure(platform::ResolveFile, settings);
-    if (!solucFolder.empty()) stored.soluc.SetDatabaseName(solucFolder);
-    if (tablesFolder.empty()) {
-      // The program's folder, as the window reads it: the tables are there when the program is
-      // installed in Plenhora's folder, or started through a link in it. Elsewhere (installed
-      // for every user, say) they must be named.
-      tablesFolder = platform::ProgramFolder();
-      if (!platform::IsExistingFile(platform::ResolveFile(tablesFolder, stored.asig.TableName()))) {
-        std::string shown = tablesFolder;
-        if (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
-        platform::WriteText(stderr, "educa-export: la carpeta del programa, " + shown +
-                                        ", no tiene las tablas de Plenhora (" + stored.asig.TableName() +
-                                        "). Indique su carpeta con --tables CARPETA.\n");
-        return 1;
-      }
-    }
-    educa::SectionRows rows{};
-    const std::string fecha = educa::FechaText(educa::Now(), settings);
-    if (toStandardOutput) {
-      educa::ExportToStandardOutput(stored.Tables(), tablesFolder, fecha, &rows);
-    } else {
-      educa::ExportToFile(stored.Tables(), tablesFolder, fecha, output, &rows);
-    }
-    if (quiet) return 0;
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-
-    std::string summary = "educa-export: " + (toStandardOutput ? std::string("salida estándar") : output) + ":";
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      summary += (i ? ", " : " ") + std::to_string(rows[i]) + " " + educa::kSectionNames[i];
-    }
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", elapsed.count());
-    platform::WriteText(stderr, summary + "; " + seconds + " s\n");
-    return 0;
+    return Export(std::move(options));
   } catch (const std::exception& error) {
     platform::WriteText(stderr, "educa-export: " + educa::ErrorText(error.what()) + "\n");
     return 1;
