@@ -108,6 +108,42 @@ std::string UpdateProfileText(std::string_view text, std::string_view section, s
 
 namespace {
 
+// The line end the text uses (its first), CR LF for a text of one line without one.
+std::string_view FirstLineEnd(const std::vector<Line>& lines) {
+  for (const Line& line : lines) {
+    if (!line.end.empty()) return line.end;
+  }
+  return "\r\n";
+}
+
+// Where a key's entry is in a profile's lines, or where a new one goes.
+struct EntryPlace {
+  std::optional<std::size_t> header;   // the section's header line
+  std::size_t afterLastEntry = 0;      // the line after the section's last line that is not blank
+  std::optional<std::size_t> keyLine;  // the key's entry
+};
+
+EntryPlace FindEntry(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+  EntryPlace place;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (const auto name = SectionName(lines[i].body)) {
+      if (place.header) break;  // the next section
+      if (educa::EqualIgnoringAsciiCase(*name, section)) {
+        place.header = i;
+        place.afterLastEntry = i + 1;
+      }
+      continue;
+    }
+    if (!place.header) continue;
+    if (!Trim(lines[i].body).empty()) place.afterLastEntry = i + 1;
+    if (const auto name = KeyName(lines[i].body); name && educa::EqualIgnoringAsciiCase(*name, key)) {
+      place.keyLine = i;
+      break;
+    }
+  }
+  return place;
+}
+
 std::string UpdateBytes(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
   // A UTF-8 byte order mark stays where it is and takes no part in the first line's meaning.
   std::string_view bom;
@@ -116,35 +152,9 @@ std::string UpdateBytes(std::string_view text, std::string_view section, std::st
     text.remove_prefix(3);
   }
   const std::vector<Line> lines = SplitLines(text);
-  std::string_view newline = "\r\n";
-  for (const Line& line : lines) {
-    if (!line.end.empty()) {
-      newline = line.end;
-      break;
-    }
-  }
+  const std::string_view newline = FirstLineEnd(lines);
   const std::string entry = std::string(key) + "=" + std::string(value);
-
-  // Where the section starts and where its entries end.
-  std::optional<std::size_t> header;
-  std::size_t afterLastEntry = 0;
-  std::optional<std::size_t> keyLine;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (const auto name = SectionName(lines[i].body)) {
-      if (header) break;  // the next section
-      if (educa::EqualIgnoringAsciiCase(*name, section)) {
-        header = i;
-        afterLastEntry = i + 1;
-      }
-      continue;
-    }
-    if (!header) continue;
-    if (!Trim(lines[i].body).empty()) afterLastEntry = i + 1;
-    if (const auto name = KeyName(lines[i].body); name && educa::EqualIgnoringAsciiCase(*name, key)) {
-      keyLine = i;
-      break;
-    }
-  }
+  const auto [header, afterLastEntry, keyLine] = FindEntry(lines, section, key);
 
   std::string out(bom);
   out.reserve(bom.size() + text.size() + entry.size() + section.size() + 8);
