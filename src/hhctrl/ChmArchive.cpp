@@ -29,65 +29,65 @@ bool ReadChunkNumber(Bytes chunk, std::size_t& at, std::uint64_t& value) {
   return false;
 }
 
-// The directory as chmlib walks it when it looks a name up, checked whole: every listing
-// (PMGL) and index (PMGI) chunk's entries end inside the chunk, every index entry names a
-// chunk of the directory, the index has no cycle (chmlib would follow it for ever), and the
-// chain of listing chunks ends.
-bool DirectoryIsValid(Bytes directory) {
-  constexpr std::size_t kItspLength = 0x54;
-  const std::size_t chunkLength = educa::LoadLe32(directory.data() + 0x10);
-  const std::size_t chunks = (directory.size() - kItspLength) / chunkLength;
-  if (chunks == 0 || chunks > 0x7FFFFFFF) return false;
-  const auto signed32 = [&](std::size_t at) {
-    return static_cast<std::int32_t>(educa::LoadLe32(directory.data() + at));
-  };
-  const auto chunkAt = [&](std::size_t n) { return directory.subspan(kItspLength + n * chunkLength, chunkLength); };
-  const auto inDirectory = [&](std::int64_t n) { return n >= 0 && static_cast<std::uint64_t>(n) < chunks; };
-  const std::int32_t head = signed32(0x20);
-  const std::int32_t root = signed32(0x1C) <= -1 ? head : signed32(0x1C);
-  if (!inDirectory(root) || !inDirectory(head)) return false;
+// The directory's chunks, after its header.
+struct DirectoryChunks {
+  static constexpr std::size_t kItspLength = 0x54;
 
-  std::vector<std::vector<std::size_t>> children(chunks);
-  for (std::size_t n = 0; n < chunks; ++n) {
-    const Bytes chunk = chunkAt(n);
-    const bool listing = std::memcmp(chunk.data(), "PMGL", 4) == 0;
-    const bool index = std::memcmp(chunk.data(), "PMGI", 4) == 0;
-    if (!listing && !index) continue;  // chmlib gives up on such a chunk
-    const std::size_t headerLength = listing ? 0x14 : 0x08;
-    const std::size_t freeSpace = educa::LoadLe32(chunk.data() + 4);
-    if (chunkLength < headerLength || freeSpace > chunkLength - headerLength) return false;
-    const std::size_t end = chunkLength - freeSpace;
-    std::size_t at = headerLength;
-    while (at < end) {
-      std::uint64_t nameLength = 0;
-      if (!ReadChunkNumber(chunk, at, nameLength)) return false;
-      if (nameLength > CHM_MAX_PATHLEN) break;  // chmlib stops reading the chunk here
-      if (nameLength > chunkLength - at) return false;
-      at += static_cast<std::size_t>(nameLength);
-      std::uint64_t value = 0;
-      if (index) {
+  Bytes directory;
+  std::size_t length = 0;  // of each chunk
+  std::size_t count = 0;
+
+  Bytes At(std::size_t n) const { return directory.subspan(kItspLength + n * length, length); }
+  bool Has(std::int64_t n) const { return n >= 0 && static_cast<std::uint64_t>(n) < count; }
+};
+
+std::int32_t Signed32(Bytes bytes, std::size_t at) {
+  return static_cast<std::int32_t>(educa::LoadLe32(bytes.data() + at));
+}
+
+// Whether a listing (PMGL) or index (PMGI) chunk's entries end inside it, and those of an
+// index name chunks of the directory, which go to `children`. Other chunks pass: chmlib gives
+// up on them.
+bool ChunkEntriesFit(const DirectoryChunks& chunks, Bytes chunk, std::vector<std::size_t>& children) {
+  const bool listing = std::memcmp(chunk.data(), "PMGL", 4) == 0;
+  const bool index = std::memcmp(chunk.data(), "PMGI", 4) == 0;
+  if (!listing && !index) return true;
+  const std::size_t headerLength = listing ? 0x14 : 0x08;
+  const std::size_t freeSpace = educa::LoadLe32(chunk.data() + 4);
+  if (chunks.length < headerLength || freeSpace > chunks.length - headerLength) return false;
+  const std::size_t end = chunks.length - freeSpace;
+  std::size_t at = headerLength;
+  while (at < end) {
+    std::uint64_t nameLength = 0;
+    if (!ReadChunkNumber(chunk, at, nameLength)) return false;
+    if (nameLength > CHM_MAX_PATHLEN) break;  // chmlib stops reading the chunk here
+    if (nameLength > chunks.length - at) return false;
+    at += static_cast<std::size_t>(nameLength);
+    std::uint64_t value = 0;
+    if (index) {
+      if (!ReadChunkNumber(chunk, at, value)) return false;
+      const auto child = static_cast<std::int32_t>(value);  // chmlib's own narrowing
+      if (child == -1) continue;
+      if (!chunks.Has(child)) return false;
+      children.push_back(static_cast<std::size_t>(child));
+    } else {
+      for (int field = 0; field < 3; ++field) {
         if (!ReadChunkNumber(chunk, at, value)) return false;
-        const auto child = static_cast<std::int32_t>(value);  // chmlib's own narrowing
-        if (child == -1) continue;
-        if (!inDirectory(child)) return false;
-        children[n].push_back(static_cast<std::size_t>(child));
-      } else {
-        for (int field = 0; field < 3; ++field) {
-          if (!ReadChunkNumber(chunk, at, value)) return false;
-        }
       }
     }
-    if (listing) {
-      const std::int32_t next = static_cast<std::int32_t>(educa::LoadLe32(chunk.data() + 0x10));
-      if (next != -1 && !inDirectory(next)) return false;
-    }
   }
+  if (!listing) return true;
+  const std::int32_t next = Signed32(chunk, 0x10);
+  return next == -1 || chunks.Has(next);
+}
 
-  // No cycle in the index below its root (depth-first, with the chunks on the path marked).
+// Whether the index below its root has no cycle (depth-first, with the chunks on the path
+// marked): chmlib would follow one for ever.
+bool IndexHasNoCycle(const std::vector<std::vector<std::size_t>>& children, std::size_t root) {
   enum class Mark : std::uint8_t { None, OnPath, Done };
-  std::vector<Mark> marks(chunks, Mark::None);
-  std::vector<std::pair<std::size_t, std::size_t>> path{{static_cast<std::size_t>(root), 0}};
-  marks[static_cast<std::size_t>(root)] = Mark::OnPath;
+  std::vector<Mark> marks(children.size(), Mark::None);
+  std::vector<std::pair<std::size_t, std::size_t>> path{{root, 0}};
+  marks[root] = Mark::OnPath;
   while (!path.empty()) {
     auto& [chunk, next] = path.back();
     if (next == children[chunk].size()) {
@@ -102,17 +102,38 @@ bool DirectoryIsValid(Bytes directory) {
       path.emplace_back(child, 0);
     }
   }
+  return true;
+}
 
-  // The listing chunks, from the first, each naming the next: no chunk twice.
-  std::vector<bool> seen(chunks, false);
+// Whether the listing chunks, from the first, each naming the next, end: no chunk twice.
+bool ListingChainEnds(const DirectoryChunks& chunks, std::int32_t head) {
+  std::vector<bool> seen(chunks.count, false);
   for (std::int32_t n = head; n != -1;) {
-    if (!inDirectory(n) || seen[static_cast<std::size_t>(n)]) return false;
+    if (!chunks.Has(n) || seen[static_cast<std::size_t>(n)]) return false;
     seen[static_cast<std::size_t>(n)] = true;
-    const Bytes chunk = chunkAt(static_cast<std::size_t>(n));
+    const Bytes chunk = chunks.At(static_cast<std::size_t>(n));
     if (std::memcmp(chunk.data(), "PMGL", 4) != 0) return false;
-    n = static_cast<std::int32_t>(educa::LoadLe32(chunk.data() + 0x10));
+    n = Signed32(chunk, 0x10);
   }
   return true;
+}
+
+// The directory as chmlib walks it when it looks a name up, checked whole: every listing
+// (PMGL) and index (PMGI) chunk's entries end inside the chunk, every index entry names a
+// chunk of the directory, the index has no cycle (chmlib would follow it for ever), and the
+// chain of listing chunks ends.
+bool DirectoryIsValid(Bytes directory) {
+  DirectoryChunks chunks{directory, educa::LoadLe32(directory.data() + 0x10)};
+  chunks.count = (directory.size() - DirectoryChunks::kItspLength) / chunks.length;
+  if (chunks.count == 0 || chunks.count > 0x7FFFFFFF) return false;
+  const std::int32_t head = Signed32(directory, 0x20);
+  const std::int32_t root = Signed32(directory, 0x1C) <= -1 ? head : Signed32(directory, 0x1C);
+  if (!chunks.Has(root) || !chunks.Has(head)) return false;
+  std::vector<std::vector<std::size_t>> children(chunks.count);
+  for (std::size_t n = 0; n < chunks.count; ++n) {
+    if (!ChunkEntriesFit(chunks, chunks.At(n), children[n])) return false;
+  }
+  return IndexHasNoCycle(children, static_cast<std::size_t>(root)) && ListingChainEnds(chunks, head);
 }
 
 // What chmlib's decompression takes from the reset table without checking: each compressed
