@@ -322,6 +322,65 @@ std::string LinkUnnamed(int fd, const std::string& stem) {
   }
 }
 
+// A device or a pipe, opened to write into: there is nothing to replace. A pipe that nobody
+// reads is an error at once (ENXIO), not a wait for a reader who may never come; and a reader
+// who goes away fails the write (EPIPE) instead of ending the program by a signal.
+int OpenStream(const std::string& target, bool pipe) {
+  std::signal(SIGPIPE, SIG_IGN);
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (pipe ? O_NONBLOCK : 0));
+  if (fd < 0) Fail(errno);
+  // With its reader there, the pipe is written as any file: a write waits for room.
+  if (pipe && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    Fail(error);
+  }
+  return fd;
+}
+
+// The file the new content is written to before it takes the target's place, locked.
+struct TemporaryFile {
+  int fd = -1;              // -1 with errno set when none could be made
+  bool unnamed = false;     // it has no name until it is linked in
+  std::string name;         // otherwise its name
+  bool registered = false;  // the name is in the signal handler's table
+};
+
+// An unnamed file in `folder` where the file system makes them, else a named one after `stem`.
+TemporaryFile OpenTemporary(const std::string& folder, const std::string& stem) {
+  TemporaryFile file;
+  InstallSignalHandlers();
+  file.fd = OpenUnnamed(folder);
+  if (file.fd >= 0) {
+    file.unnamed = true;
+    Lock(file.fd);
+  } else if (errno == ENOTSUP) {
+    // Signals held until the name is in the table: one that came between would leave the file.
+    TerminationsHeld held;
+    std::string name = stem + "XXXXXX" + kTemporaryEnding;
+    file.fd = ::mkostemps(name.data(), static_cast<int>(sizeof kTemporaryEnding - 1), O_CLOEXEC);
+    if (file.fd >= 0) {
+      Lock(file.fd);
+      file.name = std::move(name);
+      file.registered = RegisterTemporaryFile(file.name.c_str());
+    }
+  }
+  return file;
+}
+
+// The old file's owner, group, permissions and extended attributes on the new one.
+void KeepOldFilesProperties(int fd, const std::string& target, const struct stat& existing, mode_t mode) {
+  if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+    // The old owner and group where the system allows it (root may give both, others a group
+    // of theirs); where it refuses, the new file is simply ours, as a file a user creates.
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+      [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    }
+  }
+  if (::fchmod(fd, mode) != 0) Fail(errno);
+  CopyExtendedAttributes(target, fd);
+}
+
 }  // namespace
 
 struct FileReplacement::State {
@@ -358,15 +417,7 @@ FileReplacement::FileReplacement(const std::string& path, Writeback writeback, I
     if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) Fail(EACCES);
     if (::access(state.target.c_str(), W_OK) != 0) Fail(errno);
     if (!S_ISREG(existing.st_mode)) {
-      // A device or a pipe: nothing to replace, the bytes go into it. A pipe that nobody reads
-      // is an error at once (ENXIO), not a wait for a reader who may never come; and a reader
-      // who goes away fails the write (EPIPE) instead of ending the program by a signal.
-      std::signal(SIGPIPE, SIG_IGN);
-      const bool pipe = S_ISFIFO(existing.st_mode);
-      state.fd = ::open(state.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (pipe ? O_NONBLOCK : 0));
-      if (state.fd < 0) Fail(errno);
-      // With its reader there, the pipe is written as any file: a write waits for room.
-      if (pipe && ::fcntl(state.fd, F_SETFL, ::fcntl(state.fd, F_GETFL) & ~O_NONBLOCK) != 0) Fail(errno);
+      state.fd = OpenStream(state.target, S_ISFIFO(existing.st_mode));
       return;
     }
     // The permissions and the setgid bit (a shared folder's files keep their group by it).
@@ -380,22 +431,11 @@ FileReplacement::FileReplacement(const std::string& path, Writeback writeback, I
   state.stem = prefix + stem;
   RemoveLeftovers(state.folder, prefix, stem);
 
-  InstallSignalHandlers();
-  state.fd = OpenUnnamed(state.folder);
-  if (state.fd >= 0) {
-    state.unnamed = true;
-    Lock(state.fd);
-  } else if (errno == ENOTSUP) {
-    // Signals held until the name is in the table: one that came between would leave the file.
-    TerminationsHeld held;
-    std::string name = state.stem + "XXXXXX" + kTemporaryEnding;
-    state.fd = ::mkostemps(name.data(), static_cast<int>(sizeof kTemporaryEnding - 1), O_CLOEXEC);
-    if (state.fd >= 0) {
-      Lock(state.fd);
-      state.temporary = std::move(name);
-      state.registered = RegisterTemporaryFile(state.temporary.c_str());
-    }
-  }
+  TemporaryFile temporary = OpenTemporary(state.folder, state.stem);
+  state.fd = temporary.fd;
+  state.unnamed = temporary.unnamed;
+  state.temporary = std::move(temporary.name);
+  state.registered = temporary.registered;
   if (state.fd < 0) {
     const int error = errno;
     if (!exists || !NoNewFileHere(error)) Fail(error);
@@ -407,16 +447,11 @@ FileReplacement::FileReplacement(const std::string& path, Writeback writeback, I
     state.inPlace = true;
     return;
   }
-
-  if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
-    // The old owner and group where the system allows it (root may give both, others a group
-    // of theirs); where it refuses, the new file is simply ours, as a file a user creates.
-    if (::fchown(state.fd, existing.st_uid, existing.st_gid) != 0) {
-      [[maybe_unused]] const int ignored = ::fchown(state.fd, static_cast<uid_t>(-1), existing.st_gid);
-    }
+  if (exists) {
+    KeepOldFilesProperties(state.fd, state.target, existing, mode);
+  } else if (::fchmod(state.fd, mode) != 0) {
+    Fail(errno);
   }
-  if (::fchmod(state.fd, mode) != 0) Fail(errno);
-  if (exists) CopyExtendedAttributes(state.target, state.fd);
 }
 
 FileReplacement::~FileReplacement() {
