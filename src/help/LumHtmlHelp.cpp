@@ -108,8 +108,7 @@ std::basic_string<Char> DisplayText(std::string_view text) {
   if constexpr (std::is_same_v<Char, char>) {
     return std::string(text);
   } else {
-    const std::u16string units = educa::Utf16OfUtf8(text);
-    return std::basic_string<Char>(units.begin(), units.end());
+    return educa::UnitsOfUtf8<Char>(text);
   }
 }
 

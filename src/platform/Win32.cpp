@@ -13,15 +13,9 @@ bool RunningOnWine() {
   return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// wchar_t is a UTF-16 unit on Windows: the two string types hold the same units.
-static_assert(sizeof(wchar_t) == sizeof(char16_t));
+std::wstring Wide(std::string_view text) { return educa::UnitsOfUtf8<wchar_t>(text); }
 
-std::wstring Wide(std::string_view text) {
-  const std::u16string units = educa::Utf16OfUtf8(text);
-  return std::wstring(units.begin(), units.end());
-}
-
-std::string Utf8(std::wstring_view wide) { return educa::Utf8OfUtf16(std::u16string(wide.begin(), wide.end())); }
+std::string Utf8(std::wstring_view wide) { return educa::Utf8OfUnits(wide); }
 
 std::wstring FinalPath(const std::wstring& path) {
   const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

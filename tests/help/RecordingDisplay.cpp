@@ -18,8 +18,7 @@ std::string Utf8(const Char* text) {
   if constexpr (std::is_same_v<Char, char>) {
     return text;
   } else {
-    const std::basic_string<Char> wide(text);
-    return educa::Utf8OfUtf16(std::u16string(wide.begin(), wide.end()));
+    return educa::Utf8OfUnits(std::basic_string_view<Char>(text));
   }
 }
 
