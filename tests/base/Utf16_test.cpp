@@ -3,6 +3,8 @@
 // back unchanged, lone surrogates included.
 #include "base/Utf16.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -11,12 +13,12 @@
 namespace {
 
 struct Utf16Case {
-  const char* label;
+  const char* name;
   std::string utf8;
   std::u16string units;
 };
 
-void PrintTo(const Utf16Case& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const Utf16Case& c, std::ostream* out) { *out << c.name; }
 
 class Utf16 : public testing::TestWithParam<Utf16Case> {};
 
@@ -44,13 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf16Case{"high_surrogate_at_the_end", "x\xED\xAF\xBF", std::u16string{u'x', 0xDBFF}},
                     Utf16Case{"low_before_high_is_no_pair", "\xED\xB0\x80\xED\xA0\x80",
                               std::u16string{0xDC00, 0xD800}}),
-    [](const testing::TestParamInfo<Utf16Case>& row) { return row.param.label; });
+    test_support::CaseName{});
 
 // Bytes that start no UTF-8 sequence (text in another encoding) stand for the units of their
 // own values, so that nothing of them is lost.
 TEST(Utf16OfUtf8, BytesOutsideUtf8AreUnitsOfTheirOwnValue) {
   const struct {
-    const char* label;
+    const char* name;
     std::string bytes;
     std::u16string units;
   } cases[] = {
@@ -60,7 +62,7 @@ TEST(Utf16OfUtf8, BytesOutsideUtf8AreUnitsOfTheirOwnValue) {
       {"past_the_last_code_point", "\xF4\x90\x80\x80", u"\u00F4\u0090\u0080\u0080"},
       {"five_byte_lead", "\xF8", u"\u00F8"},
   };
-  for (const auto& c : cases) EXPECT_EQ(educa::Utf16OfUtf8(c.bytes), c.units) << c.label;
+  for (const auto& c : cases) EXPECT_EQ(educa::Utf16OfUtf8(c.bytes), c.units) << c.name;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "export/ValueText.h"
 #include "support/ExpectMessage.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -87,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FloatCase{"rounded_to_fifteen_digits", 123456789012345678.0, "1,23456789012346E17"},
                     FloatCase{"negative_scientific", -1.5e-7, "-1,5E-7"},
                     FloatCase{"binary_noise_hidden", 0.1 + 0.2, "0,3"}, FloatCase{"thirty_point_seven", 30.7, "30,7"}),
-    [](const testing::TestParamInfo<FloatCase>& row) { return row.param.name; });
+    test_support::CaseName{});
 
 TEST(NumberText, SpecialValuesAreNamed) {
   EXPECT_EQ(educa::FloatText(std::numeric_limits<double>::quiet_NaN(), Spain()), "NAN");
@@ -113,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WholeFloatCase{"half_to_even_up", 3.5, 4}, WholeFloatCase{"negative_half", -2.5, -2},
                     WholeFloatCase{"below_half_down", 30.2, 30}, WholeFloatCase{"largest", 2147483647.0, 2147483647},
                     WholeFloatCase{"smallest", -2147483648.0, INT32_MIN}),
-    [](const testing::TestParamInfo<WholeFloatCase>& row) { return row.param.name; });
+    test_support::CaseName{});
 
 TEST(WholeFromFloat, OutsideTheRangeIsAnErrorNamingTheNumber) {
   EXPECT_THROW_MSG(educa::WholeFromFloat(1e12), educa::ConversionError, "'1000000000000' no es un valor entero válido");
@@ -144,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WholeFromText,
                                          WholeTextCase{"hex_leading_zeros", "$00000000FF", 255},
                                          WholeTextCase{"largest", "2147483647", 2147483647},
                                          WholeTextCase{"smallest", "-2147483648", INT32_MIN}),
-                         [](const testing::TestParamInfo<WholeTextCase>& row) { return row.param.name; });
+                         test_support::CaseName{});
 
 class WholeFromTextRejects : public testing::TestWithParam<WholeTextCase> {};
 
@@ -162,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WholeTextCase{"too_small", "-2147483649", 0}, WholeTextCase{"dollar_only", "$", 0},
                     WholeTextCase{"nine_hex_digits", "$1FFFFFFFF", 0}, WholeTextCase{"two_signs", "--5", 0},
                     WholeTextCase{"h_suffix", "1Fh", 0}),
-    [](const testing::TestParamInfo<WholeTextCase>& row) { return row.param.name; });
+    test_support::CaseName{});
 
 struct DateCase {
   const char* name;
@@ -187,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"month_name", "d MMM yyyy", "7 Mar 2026"},
                     DateCase{"long_names", "dddd, d 'de' MMMM", "Saturday, 7 de March"},
                     DateCase{"short_day_name", "ddd dd", "Sat 07"}),
-    [](const testing::TestParamInfo<DateCase>& row) { return row.param.name; });
+    test_support::CaseName{});
 
 TEST(TimeText, TwentyFourHoursWithAndWithoutLeadingZero) {
   educa::RegionalSettings settings;

@@ -2,6 +2,8 @@
 // The command line as the host writes it, split into the parameters the program counts.
 #include "platform/CommandLine.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -42,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"three_parameters", "importar 1A2B otra", {"importar", "1A2B", "otra"}},
                     SplitCase{"multibyte_characters_stay_whole", "acción\xC2\xA0x ñ", {"acción\xC2\xA0x", "ñ"}},
                     SplitCase{"nul_ends_the_line", std::string("uno\0dos", 7), {"uno"}}),
-    [](const testing::TestParamInfo<SplitCase>& row) { return row.param.name; });
+    test_support::CaseName{});
 
 struct JoinCase {
   const char* name;
@@ -66,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     JoinCase{"empty_argument_is_not_counted", {"importar", ""}, {"importar"}},
                     JoinCase{"blank_inside_is_kept", {"imp ortar"}, {"imp ortar"}},
                     JoinCase{"quote_characters_are_dropped", {"\"importar\"", "1A2B"}, {"importar", "1A2B"}}),
-    [](const testing::TestParamInfo<JoinCase>& row) { return row.param.name; });
+    test_support::CaseName{});
 
 TEST(ParamStr, ZeroIsTheProgramsOwnPath) {
   const std::string self = platform::ParamStr(0);

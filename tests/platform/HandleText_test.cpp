@@ -3,6 +3,8 @@
 #include "platform/HandleText.h"
 #include "support/ExpectMessage.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -33,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HandleTextAccepted,
                                          Accepted{"leading_zeros", "000000001A2B", 0x1A2B}, Accepted{"zero", "0", 0},
                                          Accepted{"eight_digits", "FFFFFFFF", 0xFFFFFFFF},
                                          Accepted{"top_bit_kept_as_it_stands", "80000000", 0x80000000}),
-                         [](const testing::TestParamInfo<Accepted>& row) { return row.param.name; });
+                         test_support::CaseName{});
 
 struct Rejected {
   const char* name;
@@ -57,6 +59,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, HandleTextRejected,
                                          Rejected{"trailing_blank", "1A2B "}, Rejected{"empty", ""},
                                          Rejected{"nine_significant_digits", "1FFFFFFFF"},
                                          Rejected{"not_hexadecimal", "1A2G"}),
-                         [](const testing::TestParamInfo<Rejected>& row) { return row.param.name; });
+                         test_support::CaseName{});
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "platform/PrivateProfile.h"
 #include "support/ExpectMessage.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -116,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                                Utf16("[A]\r\nB=\U0001D11E\r\n", false) + std::string("\x00\xD8\r\x00\n\x00\x41", 7),
                                Utf16("[A]\r\nB=\U0001D11E\r\n", false) + std::string("\x00\xD8\r\x00\n\x00", 6) +
                                    Utf16("[Transformadores]\r\nTransformado=1\r\n", false).substr(2) + "\x41"}),
-    [](const testing::TestParamInfo<UpdateCase>& row) { return row.param.name; });
+    test_support::CaseName{});
 
 // A folder of its own for each test, removed afterwards.
 class ProfileFile : public testing::Test {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Plenhora.ini written by real processes: two at once, and a user who may write the file but
 // not its folder.
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,6 +156,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "[General]\nRuta=/srv/plen\n[Transformadores]\nTransformado=x0\n"},
                     OtherUserCase{"read_only_file_refused", 0644, 1,
                                   "[General]\nRuta=/srv/plen\n[Transformadores]\nTransformado=0000000000\n"}),
-    [](const testing::TestParamInfo<OtherUserCase>& row) { return row.param.name; });
+    test_support::CaseName{});
 
 }  // namespace

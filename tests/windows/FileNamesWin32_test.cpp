@@ -21,12 +21,12 @@ using win32_test::TempFolder;
 using Names = std::vector<std::string>;
 
 struct NameCase {
-  const char* label;
+  const char* name;
   std::string name;   // UTF-8, as the command line or the save dialog gives it
   std::wstring wide;  // the name the system must hold
 };
 
-void PrintTo(const NameCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class FileNamesWin32 : public testing::TestWithParam<NameCase> {};
 
@@ -84,6 +84,6 @@ INSTANTIATE_TEST_SUITE_P(Names, FileNamesWin32,
                              NameCase{"fullwidth_backslash", "x＼fuera.xml", L"x＼fuera.xml"},
                              // Outside the basic plane: a surrogate pair.
                              NameCase{"astral", "horario 📅.xml", L"horario 📅.xml"}),
-                         [](const testing::TestParamInfo<NameCase>& row) { return row.param.label; });
+                         test_support::CaseName{});
 
 }  // namespace

@@ -168,6 +168,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileReplacementRefused,
                                                        return folder.Path("no-existe\\horario.xml");
                                                      },
                                                      ENOENT, Names{}}),
-                         [](const testing::TestParamInfo<RefusedCase>& row) { return row.param.name; });
+                         test_support::CaseName{});
 
 }  // namespace

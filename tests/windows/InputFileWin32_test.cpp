@@ -112,6 +112,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   return f.Path("CARPETA.DBF");
                                 },
                                 EISDIR}),
-    [](const testing::TestParamInfo<RefusedCase>& row) { return row.param.name; });
+    test_support::CaseName{});
 
 }  // namespace

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  Utf16("[Transformadores]\rTransformado=1\r[Final]\r", false)},
                     EncodingCase{"ansi_cr", "[General]\rRuta=C:\\PLEN\r",
                                  "[General]\rRuta=C:\\PLEN\r[Transformadores]\rTransformado=1\r"}),
-    [](const testing::TestParamInfo<EncodingCase>& row) { return row.param.name; });
+    test_support::CaseName{});
 
 // One of two processes that set keys of the same file at once; its task is "KEY:PATH".
 TEST(PrivateProfileWin32Child, SetsKeys) {
@@ -150,6 +150,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrivateProfileRefused,
                                                      [](const TempFolder& folder) {
                                                        return folder.Path("no-existe\\Plenhora.ini");
                                                      }}),
-                         [](const testing::TestParamInfo<RefusedCase>& row) { return row.param.name; });
+                         test_support::CaseName{});
 
 }  // namespace
