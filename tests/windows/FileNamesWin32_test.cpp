@@ -7,6 +7,7 @@
 #include "platform/FileReplacement.h"
 #include "platform/InputFile.h"
 #include "platform/PrivateProfile.h"
+#include "support/CaseName.h"
 
 #include "Win32TestSupport.h"
 
@@ -22,7 +23,7 @@ using Names = std::vector<std::string>;
 
 struct NameCase {
   const char* name;
-  std::string name;   // UTF-8, as the command line or the save dialog gives it
+  std::string utf8;   // the file's name in UTF-8, as the command line or the save dialog gives it
   std::wstring wide;  // the name the system must hold
 };
 
@@ -46,7 +47,7 @@ std::vector<std::wstring> WideNames(const std::string& folder) {
 
 TEST_P(FileNamesWin32, DocumentIsWrittenReadAndIdentifiedUnderExactlyThatName) {
   TempFolder folder;
-  const std::string path = folder.Path(GetParam().name);
+  const std::string path = folder.Path(GetParam().utf8);
   {
     platform::FileReplacement file(path);
     file.Write("<SERVICIO/>", 11);
@@ -66,7 +67,7 @@ TEST_P(FileNamesWin32, DocumentIsWrittenReadAndIdentifiedUnderExactlyThatName) {
 
 TEST_P(FileNamesWin32, IniInAFolderOfThatNameIsUpdatedThere) {
   TempFolder folder;
-  const std::string program = folder.Path(GetParam().name);
+  const std::string program = folder.Path(GetParam().utf8);
   ASSERT_TRUE(::CreateDirectoryW(platform::win32::Wide(program).c_str(), nullptr));
   platform::WriteProfileValue(program + "\\Plenhora.ini", "Transformadores", "Transformado", "1");
   EXPECT_EQ(Read(program + "\\Plenhora.ini"), "[Transformadores]\r\nTransformado=1\r\n");

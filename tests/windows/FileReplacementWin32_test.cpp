@@ -2,6 +2,7 @@
 // Replacing a file as a whole on Windows: the new bytes land in the target's place, a target
 // that may not be replaced is refused before anything is written, and no temporary file stays.
 #include "platform/FileReplacement.h"
+#include "support/CaseName.h"
 
 #include "ChildProcess.h"
 #include "Win32TestSupport.h"

@@ -2,6 +2,7 @@
 // Reading a table's bytes on Windows: read by position, shared with the program that keeps the
 // table open (and may cut it meanwhile), and the errno values of the causes the reader names.
 #include "platform/InputFile.h"
+#include "support/CaseName.h"
 
 #include "Win32TestSupport.h"
 

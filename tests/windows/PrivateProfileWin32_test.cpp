@@ -2,6 +2,7 @@
 // Plenhora.ini written on Windows: created, updated in place keeping its other lines, and
 // refused with the message the host's user reads when it may not be written.
 #include "platform/PrivateProfile.h"
+#include "support/CaseName.h"
 
 #include "ChildProcess.h"
 #include "Win32TestSupport.h"
