@@ -6,11 +6,11 @@
 #include "hhctrl/ChmArchive.h"
 #include "hhctrl/HelpBrowser.h"
 #include "hhctrl/Text.h"
+#include "platform/DrivePath.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -866,13 +866,8 @@ void HelpWindow::OpenLocal(const std::string& local) {
 
 void HelpWindow::OpenOtherFile(const QString& file, const QString& page) {
   // Beside this file, by its name in any letter case.
-  const QDir folder = QFileInfo(path_).dir();
-  QString path = folder.filePath(file);
-  if (!QFileInfo::exists(path)) {
-    for (const QString& name : folder.entryList(QDir::Files)) {
-      if (name.compare(file, Qt::CaseInsensitive) == 0) path = folder.filePath(name);
-    }
-  }
+  const QString path =
+      QString::fromStdString(platform::ResolveFile(QFileInfo(path_).path().toStdString(), file.toStdString()));
   if (!QFileInfo(path).isFile()) {
     // A file renamed still names itself by its old name: the page, when this file has it.
     if (archive_ && archive_->Paths().Resolve(page.toStdString())) {
