@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/ProgramIdentity.h"
 
+#include "base/LicenceNotice.h"
+
 namespace educa {
 
 namespace {
@@ -12,13 +14,7 @@ constexpr std::string_view kPackage = "TransVeloraEDUCA";
 std::string VersionText(std::string_view program) {
   std::string text(program);
   if (program != kPackage) text += " (" + std::string(kPackage) + ")";
-  return text + " " EDUCA_VERSION
-                "\n"
-                "Copyright (C) " EDUCA_COPYRIGHT
-                "\n"
-                "Licencia GPLv3+: GPL de GNU versión 3 o posterior <https://gnu.org/licenses/gpl.html>.\n"
-                "Esto es software libre: usted es libre de cambiarlo y redistribuirlo.\n"
-                "No hay NINGUNA GARANTÍA, hasta donde permite la ley.\n";
+  return text + " " EDUCA_VERSION "\nCopyright (C) " EDUCA_COPYRIGHT "\n" + std::string(kLicenceNotice) + "\n";
 }
 
 std::string BugReportText() { return "Informe de los errores a: <" EDUCA_BUG_ADDRESS ">\n"; }
