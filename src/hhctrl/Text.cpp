@@ -110,40 +110,9 @@ char32_t ReferencedCodePoint(std::string_view body) {
   return static_cast<char32_t>(value);
 }
 
-// The name the system's converters know a Windows code page by; null for 1252, which
-// our own table reads, and for code pages we do not read.
-const char* ConverterName(unsigned codePage) {
-  switch (codePage) {
-    case 874:
-      return "CP874";
-    case 932:
-      return "CP932";
-    case 936:
-      return "CP936";
-    case 949:
-      return "CP949";
-    case 950:
-      return "CP950";
-    case 1250:
-      return "CP1250";
-    case 1251:
-      return "CP1251";
-    case 1253:
-      return "CP1253";
-    case 1254:
-      return "CP1254";
-    case 1255:
-      return "CP1255";
-    case 1256:
-      return "CP1256";
-    case 1257:
-      return "CP1257";
-    case 1258:
-      return "CP1258";
-    default:
-      return nullptr;
-  }
-}
+// The Windows code pages the system's converters read for us (as "CP" and the number); 1252
+// our own table reads, and code pages not listed we do not read.
+constexpr unsigned kConvertedCodePages[] = {874, 932, 936, 949, 950, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258};
 
 bool IsAscii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -351,8 +320,9 @@ unsigned CodePageOfLcid(std::uint32_t lcid) {
 
 std::string CodePageToUtf8(std::string_view bytes, unsigned codePage) {
   if (IsAscii(bytes)) return std::string(bytes);
-  if (const char* name = ConverterName(codePage)) {
-    if (auto converted = platform::CharsetToUtf8(bytes, name)) return std::move(*converted);
+  if (std::find(std::begin(kConvertedCodePages), std::end(kConvertedCodePages), codePage) !=
+      std::end(kConvertedCodePages)) {
+    if (auto converted = platform::CharsetToUtf8(bytes, "CP" + std::to_string(codePage))) return std::move(*converted);
   }
   return Cp1252ToUtf8(bytes);
 }
