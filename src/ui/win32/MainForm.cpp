@@ -7,7 +7,7 @@
 #include "platform/CommandLine.h"
 #include "platform/HandleText.h"
 #include "platform/Win32.h"
-#include "ui/FormLayout.h"
+#include "ui/form/FormLayout.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/Glyphs.h"
 #include "ui/win32/GradientPanel.h"

@@ -5,7 +5,7 @@
 
 #include "export/ExportRun.h"
 #include "platform/Win32.h"
-#include "ui/FormState.h"
+#include "ui/form/FormState.h"
 
 #include <cstdint>
 #include <memory>

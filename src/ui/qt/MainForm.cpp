@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one window: the export's accept button, "Salir", help and the host hand-off.
-#include "ui/MainForm.h"
+#include "ui/qt/MainForm.h"
 
 #include "platform/CommandLine.h"
 #include "platform/HandleText.h"
 #include "platform/HostWindow.h"
-#include "ui/Application.h"
-#include "ui/FormLayout.h"
-#include "ui/Glyphs.h"
-#include "ui/GradientPanel.h"
+#include "ui/form/FormLayout.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/Glyphs.h"
+#include "ui/qt/GradientPanel.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the window's handlers share and do without drawing anything.
-#include "ui/FormState.h"
+#include "ui/form/FormState.h"
 
 #include "base/Ascii.h"
 #include "platform/CommandLine.h"
@@ -8,7 +8,7 @@
 #include "platform/PrivateProfile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegionalSettings.h"
-#include "ui/FormLayout.h"
+#include "ui/form/FormLayout.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "export/ExportRun.h"
-#include "ui/FormState.h"
+#include "ui/form/FormState.h"
 
 #include <QString>
 #include <QWidget>
