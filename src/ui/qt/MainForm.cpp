@@ -2,7 +2,6 @@
 // The program's one window: the export's accept button, "Salir", help and the host hand-off.
 #include "ui/qt/MainForm.h"
 
-#include "platform/CommandLine.h"
 #include "platform/HandleText.h"
 #include "platform/HostWindow.h"
 #include "ui/form/FormLayout.h"
@@ -191,39 +190,27 @@ QSize TMForm::FramedSize() const {
 
 // --- the handlers -------------------------------------------------------------------------
 
-void TMForm::FormCreate() {
-  TransformResult = 0;
-  if (platform::ParamCount() != 2) return;  // standalone
-  const std::string digits = platform::ParamStr(2);
-  const std::uint32_t handle = platform::HandleFromText(digits);
-  SetParentWindow(handle, digits);
+void TMForm::FormCreate() { steps_.FormCreate(); }
+
+void TMForm::BImportarClick() { steps_.BImportarClick(); }
+
+void TMForm::FormClose() { steps_.FormClose(); }
+
+void TMForm::FormShow() { steps_.FormShow(); }
+
+void TMForm::Button1Click() {
+  App()->SetHelpFile(Text(layout::kHelpFile));
+  App()->HelpCommand(kHelpContents, 0);
+}
+
+// --- what the handlers' steps ask of the window ---------------------------------------------
+
+void TMForm::Dock(std::uint32_t handle, const std::string& handleText) {
+  SetParentWindow(handle, handleText);
   SetBorderStyleNone();
-  LaunchParamCount = platform::ParamCount();
 }
 
-void TMForm::BImportarClick() {
-  if (AskOutputFile()) OutputFileName = SaveDialogXML.fileName.toStdString();
-  if (OutputFileName.empty()) {
-    ShowMessage(Text(layout::kNoFileNameMessage));
-    if (LaunchParamCount == 2) {
-      TransformResult = 0;
-      QTimer::singleShot(0, this, &QWidget::close);
-    }
-    return;
-  }
-
-  ExportTables(Tables);
-
-  BImportar->hide();
-  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-  TransformResult = 1;
-  ShowMessage(Text(layout::kFinishedMessage));
-  // The close waits for the message loop: a run started while the window is being shown
-  // lets the showing complete first.
-  if (LaunchParamCount == 2) QTimer::singleShot(0, this, &QWidget::close);
-}
-
-bool TMForm::AskOutputFile() {
+std::optional<std::string> TMForm::AskOutputFile() {
   QFileDialog dialog(nullptr, SaveDialogXML.title);
   dialog.setObjectName(QStringLiteral("SaveDialogXML"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -236,26 +223,24 @@ bool TMForm::AskOutputFile() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setWindowModality(Qt::ApplicationModal);
   if (!SaveDialogXML.fileName.isEmpty()) dialog.selectFile(SaveDialogXML.fileName);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   SaveDialogXML.fileName = dialog.selectedFiles().constFirst();
-  return true;
+  return SaveDialogXML.fileName.toStdString();
 }
 
-void TMForm::ShowMessage(const QString& text) { App()->ShowMessageBox(QMessageBox::NoIcon, text); }
+void TMForm::RunExport(const std::function<void()>& exportTables) { exportTables(); }
 
-void TMForm::FormClose() {
-  if (LaunchParamCount != 2) return;
-  WriteResultForHost();
+void TMForm::HideAcceptButton() { BImportar->hide(); }
+
+void TMForm::RestoreCursor() {
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
-void TMForm::FormShow() {
-  if (AutomaticRunAsked()) BImportarClick();
+void TMForm::ShowMessage(const std::string& text) {
+  App()->ShowMessageBox(QMessageBox::NoIcon, QString::fromStdString(text));
 }
 
-void TMForm::Button1Click() {
-  App()->SetHelpFile(Text(layout::kHelpFile));
-  App()->HelpCommand(kHelpContents, 0);
-}
+void TMForm::CloseLater() { QTimer::singleShot(0, this, &QWidget::close); }
 
 // --- window mechanics -----------------------------------------------------------------------
 

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "export/ExportRun.h"
-#include "ui/form/FormState.h"
+#include "ui/form/FormSteps.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +39,7 @@ struct FileDialogSettings {
   QString fileName;  // the last confirmed path, offered again next time
 };
 
-class TMForm : public QWidget {
+class TMForm : public QWidget, private FormFrontEnd {
   Q_OBJECT
 
  public:
@@ -78,6 +79,7 @@ class TMForm : public QWidget {
   educa::StoredTables Tables;
 
  public slots:
+  // The handlers; all but Button1Click run the steps of FormSteps.
   void FormCreate();
   void BImportarClick();
   void FormClose();
@@ -96,8 +98,16 @@ class TMForm : public QWidget {
   void HelpOnFocusedControl();
   void HostGone();
   void TakeKeyboardFocus();
-  bool AskOutputFile();
-  void ShowMessage(const QString& text);
+
+  // FormFrontEnd.
+  void Dock(std::uint32_t handle, const std::string& handleText) override;
+  std::optional<std::string> AskOutputFile() override;
+  void RunExport(const std::function<void()>& exportTables) override;
+  void HideAcceptButton() override;
+  void RestoreCursor() override;
+  void ShowMessage(const std::string& text) override;
+  void CloseLater() override;
+
   int Scaled(int value) const;
   QRect Bounds(int left, int top, int width, int height) const;
   QRect Bounds(const layout::Bounds& bounds) const;
@@ -108,6 +118,7 @@ class TMForm : public QWidget {
   platform::HostWindow* host_ = nullptr;
   bool shown_ = false;
   bool focusTaken_ = false;  // docked: the input focus taken when the window first showed
+  FormSteps steps_{*this, Tables};
 };
 
 }  // namespace ui

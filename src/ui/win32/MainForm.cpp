@@ -4,7 +4,6 @@
 #include "ui/win32/MainForm.h"
 
 #include "help/HelpSystem.h"
-#include "platform/CommandLine.h"
 #include "platform/HandleText.h"
 #include "platform/Win32.h"
 #include "ui/form/FormLayout.h"
@@ -210,47 +209,27 @@ SIZE TMForm::FramedSize() const {
 
 // --- the handlers -------------------------------------------------------------------------
 
-void TMForm::FormCreate() {
-  TransformResult = 0;
-  if (platform::ParamCount() != 2) return;  // standalone
-  const std::string digits = platform::ParamStr(2);
-  const std::uint32_t handle = platform::HandleFromText(digits);
-  SetParentWindow(handle, digits);
+void TMForm::FormCreate() { steps_.FormCreate(); }
+
+void TMForm::BImportarClick() { steps_.BImportarClick(); }
+
+void TMForm::FormClose() { steps_.FormClose(); }
+
+void TMForm::FormShow() { steps_.FormShow(); }
+
+void TMForm::Button1Click() {
+  App()->SetHelpFile(layout::kHelpFile);
+  App()->HelpCommand(handle_, help::kHelpContents, 0);
+}
+
+// --- what the handlers' steps ask of the window ---------------------------------------------
+
+void TMForm::Dock(std::uint32_t handle, const std::string& handleText) {
+  SetParentWindow(handle, handleText);
   SetBorderStyleNone();
-  LaunchParamCount = platform::ParamCount();
 }
 
-void TMForm::BImportarClick() {
-  if (AskOutputFile()) OutputFileName = SaveDialogXML.fileName;
-  if (OutputFileName.empty()) {
-    ShowMessage(layout::kNoFileNameMessage);
-    if (LaunchParamCount == 2) {
-      TransformResult = 0;
-      if (handle_) ::PostMessageW(handle_, WM_CLOSE, 0, 0);
-    }
-    return;
-  }
-
-  {
-    const WaitCursor wait;
-    ExportTables(Tables);
-  }
-
-  if (BImportar) {
-    // The button goes for good; the keyboard goes back to the first control.
-    if (lastFocus_ == BImportar) lastFocus_ = BClose;
-    if (::GetFocus() == BImportar) ::SetFocus(BClose);
-    ::ShowWindow(BImportar, SW_HIDE);
-  }
-  ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
-  TransformResult = 1;
-  ShowMessage(layout::kFinishedMessage);
-  // The close waits for the message loop: a run started while the window is being shown
-  // lets the showing complete first.
-  if (LaunchParamCount == 2 && handle_) ::PostMessageW(handle_, WM_CLOSE, 0, 0);
-}
-
-bool TMForm::AskOutputFile() {
+std::optional<std::string> TMForm::AskOutputFile() {
   std::wstring filter = platform::win32::Wide(SaveDialogXML.filterDescription);
   filter.push_back(L'\0');
   filter += platform::win32::Wide(SaveDialogXML.filterPattern);
@@ -274,25 +253,30 @@ bool TMForm::AskOutputFile() {
   // The read-only box hidden, resizable, and no question before an existing file is replaced.
   // The current folder stays where it was: relative paths of the program must not move.
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
-  if (!::GetSaveFileNameW(&dialog)) return false;  // cancelled, or a name it cannot take
+  if (!::GetSaveFileNameW(&dialog)) return std::nullopt;  // cancelled, or a name it cannot take
   SaveDialogXML.fileName = platform::win32::Utf8(file.data());
-  return true;
+  return SaveDialogXML.fileName;
 }
+
+void TMForm::RunExport(const std::function<void()>& exportTables) {
+  const WaitCursor wait;
+  exportTables();
+}
+
+void TMForm::HideAcceptButton() {
+  if (!BImportar) return;
+  // The button goes for good; the keyboard goes back to the first control.
+  if (lastFocus_ == BImportar) lastFocus_ = BClose;
+  if (::GetFocus() == BImportar) ::SetFocus(BClose);
+  ::ShowWindow(BImportar, SW_HIDE);
+}
+
+void TMForm::RestoreCursor() { ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW)); }
 
 void TMForm::ShowMessage(const std::string& text) { App()->ShowMessageBox(text, 0); }
 
-void TMForm::FormClose() {
-  if (LaunchParamCount != 2) return;
-  WriteResultForHost();
-}
-
-void TMForm::FormShow() {
-  if (AutomaticRunAsked()) BImportarClick();
-}
-
-void TMForm::Button1Click() {
-  App()->SetHelpFile(layout::kHelpFile);
-  App()->HelpCommand(handle_, help::kHelpContents, 0);
+void TMForm::CloseLater() {
+  if (handle_) ::PostMessageW(handle_, WM_CLOSE, 0, 0);
 }
 
 // --- window mechanics -----------------------------------------------------------------------

@@ -5,10 +5,12 @@
 
 #include "export/ExportRun.h"
 #include "platform/Win32.h"
-#include "ui/form/FormState.h"
+#include "ui/form/FormSteps.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -40,7 +42,7 @@ struct FileDialogSettings {
   std::string fileName;  // the last confirmed path, offered again next time
 };
 
-class TMForm {
+class TMForm : private FormFrontEnd {
  public:
   // Makes the window's settings and fonts, then runs FormCreate under the default error
   // display, as the creation of a window does. The system window comes with CreateHandle.
@@ -88,7 +90,7 @@ class TMForm {
   // wwTableAulas and wwTableSoluc.
   educa::StoredTables Tables;
 
-  // The handlers.
+  // The handlers; all but Button1Click run the steps of FormSteps.
   void FormCreate();
   void BImportarClick();
   void FormClose();
@@ -112,8 +114,16 @@ class TMForm {
   void FocusControl();
   void HelpOnFocusedControl();
   void HostGone();
-  bool AskOutputFile();
-  void ShowMessage(const std::string& text);
+
+  // FormFrontEnd.
+  void Dock(std::uint32_t handle, const std::string& handleText) override;
+  std::optional<std::string> AskOutputFile() override;
+  void RunExport(const std::function<void()>& exportTables) override;
+  void HideAcceptButton() override;
+  void RestoreCursor() override;
+  void ShowMessage(const std::string& text) override;
+  void CloseLater() override;
+
   int Scaled(int value) const;
   RECT Bounds(int left, int top, int width, int height) const;
   SIZE FramedSize() const;
@@ -135,6 +145,7 @@ class TMForm {
   bool shown_ = false;
   bool closing_ = false;  // FormClose has let the window go
   int exitCode_ = 0;
+  FormSteps steps_{*this, Tables};
 };
 
 }  // namespace ui
