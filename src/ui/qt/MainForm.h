@@ -15,6 +15,7 @@
 #include <string>
 
 QT_BEGIN_NAMESPACE
+class QFont;
 class QLabel;
 class QPushButton;
 QT_END_NAMESPACE
@@ -27,7 +28,8 @@ namespace ui {
 
 namespace layout {
 struct Bounds;
-}
+struct PanelSettings;
+}  // namespace layout
 
 class GradientPanel;
 
@@ -92,6 +94,12 @@ class TMForm : public QWidget, private FormFrontEnd {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void SetUpWindow(const QFont& windowFont);
+  void CreateComponents();
+  GradientPanel* NewPanel(const char* name, const layout::PanelSettings& settings);
+  QLabel* NewLabel(const char* name, QWidget* owner, const char* caption, const QFont& font);
+  QPushButton* NewButton(const char* name, QWidget* owner, const char* caption, const layout::Bounds& bounds);
+  void ConnectHandlers();
   void SetParentWindow(std::uint32_t handle, const std::string& handleText);
   void SetBorderStyleNone();
   void PlaceOnScreen();
