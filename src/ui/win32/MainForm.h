@@ -5,7 +5,9 @@
 
 #include "export/ExportRun.h"
 #include "platform/Win32.h"
+#include "ui/form/FormLayout.h"
 #include "ui/form/FormSteps.h"
+#include "ui/win32/Glyphs.h"
 
 #include <cstdint>
 #include <functional>
@@ -101,7 +103,22 @@ class TMForm : private FormFrontEnd {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void OnCommand(int id, int code, HWND control);
+  // DM_GETDEFID's answer: the focused button, which Enter presses, or 0 when none holds the focus.
+  LRESULT DefaultButton() const;
+  void OnActivate(bool active);
+  void OnTimer(WPARAM timer);
+  void OnDestroy();
+  // The host's window the command line names, or null for none (or 0); throws
+  // platform::HostWindowMissing when no window has that handle.
+  HWND NamedHost() const;
+  // Inside `host`: its keyboard shared, and its window watched (and followed, as a pop-up).
+  void JoinHost(HWND host);
   void CreateComponents();
+  HWND NewPanel(int id, const layout::PanelSettings& settings);
+  HWND NewBitmapButton(HWND owner, int id, const char* caption, win32::Glyph glyph, const layout::Bounds& bounds);
+  void CreateVersionLabel();
+  void CreateHelpButton();
+  void StackInTabOrder();
   void SetParentWindow(std::uint32_t handle, const std::string& handleText);
   void SetBorderStyleNone();
   void PlaceOnScreen();
@@ -126,6 +143,7 @@ class TMForm : private FormFrontEnd {
 
   int Scaled(int value) const;
   RECT Bounds(int left, int top, int width, int height) const;
+  RECT Bounds(const layout::Bounds& bounds) const;
   SIZE FramedSize() const;
 
   HWND handle_ = nullptr;
