@@ -4,9 +4,9 @@
 #include "platform/Console.h"
 #include "platform/DisplayProbe.h"
 #include "platform/HostWindow.h"
-#include "ui/Application.h"
-#include "ui/FormLayout.h"
-#include "ui/MainForm.h"
+#include "ui/form/FormLayout.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/MainForm.h"
 
 #include <cstdio>
 

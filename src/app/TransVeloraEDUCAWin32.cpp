@@ -3,7 +3,7 @@
 // loop.
 #include "app/ProgramInfo.h"
 #include "platform/Win32.h"
-#include "ui/FormLayout.h"
+#include "ui/form/FormLayout.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/MainForm.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The export run from the window: the real save dialog filled in, the real message boxes
 // answered, the real tables read from the program folder and the document written.
-#include "ui/Application.h"
-#include "ui/MainForm.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/MainForm.h"
 
 #include "platform/ProgramFolder.h"
 

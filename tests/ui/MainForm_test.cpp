@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on a real X server: its look, its keys and its help and error routes.
-#include "ui/MainForm.h"
-#include "ui/Application.h"
-#include "ui/GradientPanel.h"
+#include "ui/qt/MainForm.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/GradientPanel.h"
 
 #include "platform/ProgramFolder.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/Win32.h"
-#include "ui/FormLayout.h"
+#include "ui/form/FormLayout.h"
 
 namespace ui::win32 {
 

@@ -4,10 +4,9 @@
 #include "ui/win32/MainForm.h"
 
 #include "help/HelpSystem.h"
-#include "platform/CommandLine.h"
 #include "platform/HandleText.h"
 #include "platform/Win32.h"
-#include "ui/FormLayout.h"
+#include "ui/form/FormLayout.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/Glyphs.h"
 #include "ui/win32/GradientPanel.h"
@@ -161,6 +160,24 @@ bool Within(HWND ancestor, HWND window) {
   return window != nullptr && (window == ancestor || ::IsChild(ancestor, window));
 }
 
+// Registers the window's class, with `formProc` as its window procedure, and the panels'.
+bool RegisterWindowClasses(WNDPROC formProc) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = formProc;
+  windowClass.hInstance = ThisModule();
+  windowClass.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+  // The program's icon, for the task bar and Alt+Tab: the caption shows none, the window
+  // being framed as a dialog.
+  windowClass.hIcon = ProgramIcon(SM_CXICON, SM_CYICON);
+  windowClass.hIconSm = ProgramIcon(SM_CXSMICON, SM_CYSMICON);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kFormClass;
+  ::RegisterClassExW(&windowClass);
+  win32::RegisterGradientPanelClass(ThisModule());
+  return true;
+}
+
 }  // namespace
 
 TMForm::TMForm() {
@@ -197,6 +214,10 @@ int TMForm::Scaled(int value) const {
   return ::MulDiv(value, textHeight_, layout::kDesignTextHeight);
 }
 
+RECT TMForm::Bounds(const layout::Bounds& bounds) const {
+  return Bounds(bounds.left, bounds.top, bounds.width, bounds.height);
+}
+
 RECT TMForm::Bounds(int left, int top, int width, int height) const {
   const int x = Scaled(left), y = Scaled(top);
   return {x, y, x + Scaled(width), y + Scaled(height)};
@@ -210,47 +231,27 @@ SIZE TMForm::FramedSize() const {
 
 // --- the handlers -------------------------------------------------------------------------
 
-void TMForm::FormCreate() {
-  TransformResult = 0;
-  if (platform::ParamCount() != 2) return;  // standalone
-  const std::string digits = platform::ParamStr(2);
-  const std::uint32_t handle = platform::HandleFromText(digits);
-  SetParentWindow(handle, digits);
+void TMForm::FormCreate() { steps_.FormCreate(); }
+
+void TMForm::BImportarClick() { steps_.BImportarClick(); }
+
+void TMForm::FormClose() { steps_.FormClose(); }
+
+void TMForm::FormShow() { steps_.FormShow(); }
+
+void TMForm::Button1Click() {
+  App()->SetHelpFile(layout::kHelpFile);
+  App()->HelpCommand(handle_, help::kHelpContents, 0);
+}
+
+// --- what the handlers' steps ask of the window ---------------------------------------------
+
+void TMForm::Dock(std::uint32_t handle, const std::string& handleText) {
+  SetParentWindow(handle, handleText);
   SetBorderStyleNone();
-  LaunchParamCount = platform::ParamCount();
 }
 
-void TMForm::BImportarClick() {
-  if (AskOutputFile()) OutputFileName = SaveDialogXML.fileName;
-  if (OutputFileName.empty()) {
-    ShowMessage(layout::kNoFileNameMessage);
-    if (LaunchParamCount == 2) {
-      TransformResult = 0;
-      if (handle_) ::PostMessageW(handle_, WM_CLOSE, 0, 0);
-    }
-    return;
-  }
-
-  {
-    const WaitCursor wait;
-    ExportTables(Tables);
-  }
-
-  if (BImportar) {
-    // The button goes for good; the keyboard goes back to the first control.
-    if (lastFocus_ == BImportar) lastFocus_ = BClose;
-    if (::GetFocus() == BImportar) ::SetFocus(BClose);
-    ::ShowWindow(BImportar, SW_HIDE);
-  }
-  ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
-  TransformResult = 1;
-  ShowMessage(layout::kFinishedMessage);
-  // The close waits for the message loop: a run started while the window is being shown
-  // lets the showing complete first.
-  if (LaunchParamCount == 2 && handle_) ::PostMessageW(handle_, WM_CLOSE, 0, 0);
-}
-
-bool TMForm::AskOutputFile() {
+std::optional<std::string> TMForm::AskOutputFile() {
   std::wstring filter = platform::win32::Wide(SaveDialogXML.filterDescription);
   filter.push_back(L'\0');
   filter += platform::win32::Wide(SaveDialogXML.filterPattern);
@@ -274,25 +275,30 @@ bool TMForm::AskOutputFile() {
   // The read-only box hidden, resizable, and no question before an existing file is replaced.
   // The current folder stays where it was: relative paths of the program must not move.
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
-  if (!::GetSaveFileNameW(&dialog)) return false;  // cancelled, or a name it cannot take
+  if (!::GetSaveFileNameW(&dialog)) return std::nullopt;  // cancelled, or a name it cannot take
   SaveDialogXML.fileName = platform::win32::Utf8(file.data());
-  return true;
+  return SaveDialogXML.fileName;
 }
+
+void TMForm::RunExport(const std::function<void()>& exportTables) {
+  const WaitCursor wait;
+  exportTables();
+}
+
+void TMForm::HideAcceptButton() {
+  if (!BImportar) return;
+  // The button goes for good; the keyboard goes back to the first control.
+  if (lastFocus_ == BImportar) lastFocus_ = BClose;
+  if (::GetFocus() == BImportar) ::SetFocus(BClose);
+  ::ShowWindow(BImportar, SW_HIDE);
+}
+
+void TMForm::RestoreCursor() { ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW)); }
 
 void TMForm::ShowMessage(const std::string& text) { App()->ShowMessageBox(text, 0); }
 
-void TMForm::FormClose() {
-  if (LaunchParamCount != 2) return;
-  WriteResultForHost();
-}
-
-void TMForm::FormShow() {
-  if (AutomaticRunAsked()) BImportarClick();
-}
-
-void TMForm::Button1Click() {
-  App()->SetHelpFile(layout::kHelpFile);
-  App()->HelpCommand(handle_, help::kHelpContents, 0);
+void TMForm::CloseLater() {
+  if (handle_) ::PostMessageW(handle_, WM_CLOSE, 0, 0);
 }
 
 // --- window mechanics -----------------------------------------------------------------------
@@ -310,33 +316,13 @@ void TMForm::SetBorderStyleNone() {
 }
 
 void TMForm::CreateHandle() {
-  static const bool registered = [] {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = ThisModule();
-    windowClass.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    // The program's icon, for the task bar and Alt+Tab: the caption shows none, the window
-    // being framed as a dialog.
-    windowClass.hIcon = ProgramIcon(SM_CXICON, SM_CYICON);
-    windowClass.hIconSm = ProgramIcon(SM_CXSMICON, SM_CYSMICON);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kFormClass;
-    ::RegisterClassExW(&windowClass);
-    win32::RegisterGradientPanelClass(ThisModule());
-    return true;
-  }();
+  static const bool registered = RegisterWindowClasses(WindowProc);
   (void)registered;
   if (handle_) return;
 
-  HWND parent = nullptr;
+  HWND parent = NamedHost();
   DWORD style = kFramedStyle;
   DWORD exStyle = kFramedExStyle;
-  if (hasParent_ && parentHandle_ != 0) {
-    // The handle's 32 bits as they stand; a handle is sign-extended to the pointer's width.
-    parent = reinterpret_cast<HWND>(static_cast<INT_PTR>(static_cast<std::int32_t>(parentHandle_)));
-    if (!::IsWindow(parent)) throw platform::HostWindowMissing(parentHandleText_);
-  }
   if (borderless_) {
     popupDocked_ = parent != nullptr && DockAsPopup();
     style = parent && !popupDocked_ ? kDockedStyle : kBorderlessStyle;  // a pop-up's parent is its owner
@@ -350,48 +336,61 @@ void TMForm::CreateHandle() {
   ::SetWindowContextHelpId(handle_, layout::kHelpContext);
   CreateComponents();
   App()->SetMainWindow(handle_);
+  if (parent) JoinHost(parent);
+}
 
-  if (parent) {
-    host_ = parent;
-    // A window inside another program's window shares that program's keyboard: without the
-    // shared input state our controls could never take the focus there.
-    const DWORD hostThread = ::GetWindowThreadProcessId(host_, nullptr);
-    if (hostThread != 0 && hostThread != ::GetCurrentThreadId())
-      ::AttachThreadInput(::GetCurrentThreadId(), hostThread, TRUE);
-    ::SetTimer(handle_, kHostWatchTimer, kHostWatchMilliseconds, nullptr);
-    if (popupDocked_) ::SetTimer(handle_, kHostFollowTimer, kHostFollowMilliseconds, nullptr);
-  }
+HWND TMForm::NamedHost() const {
+  if (!hasParent_ || parentHandle_ == 0) return nullptr;
+  // The handle's 32 bits as they stand; a handle is sign-extended to the pointer's width.
+  HWND parent = reinterpret_cast<HWND>(static_cast<INT_PTR>(static_cast<std::int32_t>(parentHandle_)));
+  if (!::IsWindow(parent)) throw platform::HostWindowMissing(parentHandleText_);
+  return parent;
+}
+
+void TMForm::JoinHost(HWND host) {
+  host_ = host;
+  // A window inside another program's window shares that program's keyboard: without the
+  // shared input state our controls could never take the focus there.
+  const DWORD hostThread = ::GetWindowThreadProcessId(host_, nullptr);
+  if (hostThread != 0 && hostThread != ::GetCurrentThreadId())
+    ::AttachThreadInput(::GetCurrentThreadId(), hostThread, TRUE);
+  ::SetTimer(handle_, kHostWatchTimer, kHostWatchMilliseconds, nullptr);
+  if (popupDocked_) ::SetTimer(handle_, kHostFollowTimer, kHostFollowMilliseconds, nullptr);
 }
 
 void TMForm::CreateComponents() {
-  const auto panel = [&](int id, const layout::PanelSettings& settings) {
-    const layout::Bounds& b = settings.bounds;
-    HWND window = win32::CreateGradientPanel(handle_, id, settings, Bounds(b.left, b.top, b.width, b.height));
-    ::SetWindowContextHelpId(window, layout::kHelpContext);
-    return window;
-  };
-  const auto button = [&](HWND owner, int id, const char* caption, win32::Glyph glyph, const layout::Bounds& b) {
-    HWND window = win32::CreateBitmapButton(owner, id, caption, glyph, Bounds(b.left, b.top, b.width, b.height),
-                                            windowFont_, true);
-    ::SetWindowContextHelpId(window, layout::kHelpContext);
-    return window;
-  };
-
   // Bottom band, cool gradient.
-  Draw3D1 = panel(kDraw3D1Id, layout::kDraw3D1);
+  Draw3D1 = NewPanel(kDraw3D1Id, layout::kDraw3D1);
   // Left band for the reverse direction, never shown.
-  Draw3D2 = panel(kDraw3D2Id, layout::kDraw3D2);
-  BExportar = button(Draw3D2, kBExportarId, layout::kAcceptCaption, win32::Glyph::CheckMark, layout::kBExportarBounds);
-  BClose = button(Draw3D1, kBCloseId, layout::kBCloseCaption, win32::Glyph::OpenDoor, layout::kBCloseBounds);
-  const layout::Bounds& l3 = layout::kLabel3Bounds;
-  Label3 = CreateLabel(Draw3D2, kLabel3Id, layout::kLabel3Caption, Bounds(l3.left, l3.top, l3.width, l3.height),
-                       titleFont_, true);
+  Draw3D2 = NewPanel(kDraw3D2Id, layout::kDraw3D2);
+  BExportar =
+      NewBitmapButton(Draw3D2, kBExportarId, layout::kAcceptCaption, win32::Glyph::CheckMark, layout::kBExportarBounds);
+  BClose = NewBitmapButton(Draw3D1, kBCloseId, layout::kBCloseCaption, win32::Glyph::OpenDoor, layout::kBCloseBounds);
+  Label3 = CreateLabel(Draw3D2, kLabel3Id, layout::kLabel3Caption, Bounds(layout::kLabel3Bounds), titleFont_, true);
   // Top band, warm gradient.
-  Draw3D3 = panel(kDraw3D3Id, layout::kDraw3D3);
-  const layout::Bounds& l4 = layout::kLabel4Bounds;
-  Label4 = CreateLabel(Draw3D3, kLabel4Id, layout::kLabel4Caption, Bounds(l4.left, l4.top, l4.width, l4.height),
-                       titleFont_, true);
-  BImportar = button(Draw3D3, kBImportarId, layout::kAcceptCaption, win32::Glyph::CheckMark, layout::kBImportarBounds);
+  Draw3D3 = NewPanel(kDraw3D3Id, layout::kDraw3D3);
+  Label4 = CreateLabel(Draw3D3, kLabel4Id, layout::kLabel4Caption, Bounds(layout::kLabel4Bounds), titleFont_, true);
+  BImportar =
+      NewBitmapButton(Draw3D3, kBImportarId, layout::kAcceptCaption, win32::Glyph::CheckMark, layout::kBImportarBounds);
+  CreateVersionLabel();
+  CreateHelpButton();
+  StackInTabOrder();
+}
+
+HWND TMForm::NewPanel(int id, const layout::PanelSettings& settings) {
+  HWND window = win32::CreateGradientPanel(handle_, id, settings, Bounds(settings.bounds));
+  ::SetWindowContextHelpId(window, layout::kHelpContext);
+  return window;
+}
+
+HWND TMForm::NewBitmapButton(HWND owner, int id, const char* caption, win32::Glyph glyph,
+                             const layout::Bounds& bounds) {
+  HWND window = win32::CreateBitmapButton(owner, id, caption, glyph, Bounds(bounds), windowFont_, true);
+  ::SetWindowContextHelpId(window, layout::kHelpContext);
+  return window;
+}
+
+void TMForm::CreateVersionLabel() {
   // The version label takes the size of its text.
   const SIZE versionSize = TextExtent(versionFont_, layout::kLabel1Caption);
   const int versionLeft = Scaled(layout::kLabel1Left), versionTop = Scaled(layout::kLabel1Top);
@@ -399,9 +398,11 @@ void TMForm::CreateComponents() {
                        {versionLeft, versionTop, versionLeft + versionSize.cx, versionTop + versionSize.cy},
                        versionFont_, false);
   win32::SetLabelTextColour(Label1, ColourRef(layout::kVersionColour));
+}
+
+void TMForm::CreateHelpButton() {
   // A plain push button.
-  const layout::Bounds& b1 = layout::kButton1Bounds;
-  const RECT help = Bounds(b1.left, b1.top, b1.width, b1.height);
+  const RECT help = Bounds(layout::kButton1Bounds);
   const std::wstring helpCaption = platform::win32::Wide(layout::kButton1Caption);
   Button1 = ::CreateWindowExW(0, L"BUTTON", helpCaption.c_str(),
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, help.left, help.top,
@@ -409,7 +410,9 @@ void TMForm::CreateComponents() {
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButton1Id)), ThisModule(), nullptr);
   ::SendMessageW(Button1, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
   ::SetWindowContextHelpId(Button1, layout::kHelpContext);
+}
 
+void TMForm::StackInTabOrder() {
   // Tab order: the panels in theirs (bottom, hidden, top), inside each its controls in theirs.
   StackInOrder({Draw3D1, Draw3D2, Draw3D3});
   StackInOrder({BClose, Button1, Label1});
@@ -596,20 +599,10 @@ LRESULT TMForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
       return 0;
-    case DM_GETDEFID: {
-      // Enter presses the focused button, whichever it is.
-      HWND focus = ::GetFocus();
-      for (HWND button : {BClose, Button1, BImportar}) {
-        if (focus == button && ::IsWindowVisible(button)) return MAKELRESULT(::GetDlgCtrlID(button), DC_HASDEFID);
-      }
-      return 0;
-    }
+    case DM_GETDEFID:
+      return DefaultButton();
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        if (HWND focus = ::GetFocus(); Within(handle_, focus) && focus != handle_) lastFocus_ = focus;
-      } else {
-        FocusControl();
-      }
+      OnActivate(LOWORD(wParam) != WA_INACTIVE);
       return 0;
     case WM_SETFOCUS:
       // The window itself takes no keys: the focus goes on to its control.
@@ -629,25 +622,50 @@ LRESULT TMForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       Close();
       return 0;
     case WM_TIMER:
-      if (wParam == kHostWatchTimer && host_ && !::IsWindow(host_)) {
-        HostGone();
-        ::DestroyWindow(handle_);
-      } else if (wParam == kHostFollowTimer) {
-        FollowHost();
-      }
+      OnTimer(wParam);
       return 0;
     case WM_DESTROY:
-      if (host_) ::KillTimer(handle_, kHostWatchTimer);
-      if (popupDocked_) ::KillTimer(handle_, kHostFollowTimer);
-      // Destroyed without our close: the host's window went, and took ours with it.
-      if (!closing_) HostGone();
-      if (App()->MainWindow() == handle_) App()->SetMainWindow(nullptr);
-      ::PostQuitMessage(exitCode_);
+      OnDestroy();
       return 0;
     default:
       break;
   }
   return ::DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+LRESULT TMForm::DefaultButton() const {
+  // Enter presses the focused button, whichever it is.
+  HWND focus = ::GetFocus();
+  for (HWND button : {BClose, Button1, BImportar}) {
+    if (focus == button && ::IsWindowVisible(button)) return MAKELRESULT(::GetDlgCtrlID(button), DC_HASDEFID);
+  }
+  return 0;
+}
+
+void TMForm::OnActivate(bool active) {
+  if (active) {
+    FocusControl();
+  } else if (HWND focus = ::GetFocus(); Within(handle_, focus) && focus != handle_) {
+    lastFocus_ = focus;
+  }
+}
+
+void TMForm::OnTimer(WPARAM timer) {
+  if (timer == kHostWatchTimer && host_ && !::IsWindow(host_)) {
+    HostGone();
+    ::DestroyWindow(handle_);
+  } else if (timer == kHostFollowTimer) {
+    FollowHost();
+  }
+}
+
+void TMForm::OnDestroy() {
+  if (host_) ::KillTimer(handle_, kHostWatchTimer);
+  if (popupDocked_) ::KillTimer(handle_, kHostFollowTimer);
+  // Destroyed without our close: the host's window went, and took ours with it.
+  if (!closing_) HostGone();
+  if (App()->MainWindow() == handle_) App()->SetMainWindow(nullptr);
+  ::PostQuitMessage(exitCode_);
 }
 
 }  // namespace ui

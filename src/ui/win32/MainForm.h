@@ -5,10 +5,14 @@
 
 #include "export/ExportRun.h"
 #include "platform/Win32.h"
-#include "ui/FormState.h"
+#include "ui/form/FormLayout.h"
+#include "ui/form/FormSteps.h"
+#include "ui/win32/Glyphs.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -40,7 +44,7 @@ struct FileDialogSettings {
   std::string fileName;  // the last confirmed path, offered again next time
 };
 
-class TMForm {
+class TMForm : private FormFrontEnd {
  public:
   // Makes the window's settings and fonts, then runs FormCreate under the default error
   // display, as the creation of a window does. The system window comes with CreateHandle.
@@ -88,7 +92,7 @@ class TMForm {
   // wwTableAulas and wwTableSoluc.
   educa::StoredTables Tables;
 
-  // The handlers.
+  // The handlers; all but Button1Click run the steps of FormSteps.
   void FormCreate();
   void BImportarClick();
   void FormClose();
@@ -99,7 +103,22 @@ class TMForm {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void OnCommand(int id, int code, HWND control);
+  // DM_GETDEFID's answer: the focused button, which Enter presses, or 0 when none holds the focus.
+  LRESULT DefaultButton() const;
+  void OnActivate(bool active);
+  void OnTimer(WPARAM timer);
+  void OnDestroy();
+  // The host's window the command line names, or null for none (or 0); throws
+  // platform::HostWindowMissing when no window has that handle.
+  HWND NamedHost() const;
+  // Inside `host`: its keyboard shared, and its window watched (and followed, as a pop-up).
+  void JoinHost(HWND host);
   void CreateComponents();
+  HWND NewPanel(int id, const layout::PanelSettings& settings);
+  HWND NewBitmapButton(HWND owner, int id, const char* caption, win32::Glyph glyph, const layout::Bounds& bounds);
+  void CreateVersionLabel();
+  void CreateHelpButton();
+  void StackInTabOrder();
   void SetParentWindow(std::uint32_t handle, const std::string& handleText);
   void SetBorderStyleNone();
   void PlaceOnScreen();
@@ -112,10 +131,19 @@ class TMForm {
   void FocusControl();
   void HelpOnFocusedControl();
   void HostGone();
-  bool AskOutputFile();
-  void ShowMessage(const std::string& text);
+
+  // FormFrontEnd.
+  void Dock(std::uint32_t handle, const std::string& handleText) override;
+  std::optional<std::string> AskOutputFile() override;
+  void RunExport(const std::function<void()>& exportTables) override;
+  void HideAcceptButton() override;
+  void RestoreCursor() override;
+  void ShowMessage(const std::string& text) override;
+  void CloseLater() override;
+
   int Scaled(int value) const;
   RECT Bounds(int left, int top, int width, int height) const;
+  RECT Bounds(const layout::Bounds& bounds) const;
   SIZE FramedSize() const;
 
   HWND handle_ = nullptr;
@@ -135,6 +163,7 @@ class TMForm {
   bool shown_ = false;
   bool closing_ = false;  // FormClose has let the window go
   int exitCode_ = 0;
+  FormSteps steps_{*this, Tables};
 };
 
 }  // namespace ui

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: title, help file, the help entry points and the default error display.
-#include "ui/Application.h"
+#include "ui/qt/Application.h"
 
 #include "base/ErrorText.h"
 

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one window: the export's accept button, "Salir", help and the host hand-off.
-#include "ui/MainForm.h"
+#include "ui/qt/MainForm.h"
 
-#include "platform/CommandLine.h"
 #include "platform/HandleText.h"
 #include "platform/HostWindow.h"
-#include "ui/Application.h"
-#include "ui/FormLayout.h"
-#include "ui/Glyphs.h"
-#include "ui/GradientPanel.h"
+#include "ui/form/FormLayout.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/Glyphs.h"
+#include "ui/qt/GradientPanel.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -85,7 +84,13 @@ int MeasureTextHeight(const QFont& font) {
 TMForm::TMForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   const QFont windowFont = SansSerifFont(layout::kWindowFont);
   textHeight_ = MeasureTextHeight(windowFont);
+  SetUpWindow(windowFont);
+  CreateComponents();
+  ConnectHandlers();
+  App()->Guard([this] { FormCreate(); });
+}
 
+void TMForm::SetUpWindow(const QFont& windowFont) {
   setObjectName(QStringLiteral("MForm"));
   setWindowTitle(Text(layout::kCaption));
   // A dialog frame: caption and close box, no minimise or maximise box, no resizing.
@@ -97,61 +102,65 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   QPalette colours = palette();
   colours.setColor(QPalette::Window, colours.color(QPalette::Button));
   setPalette(colours);
+}
 
-  const auto panel = [&](const char* name, const layout::PanelSettings& settings) {
-    auto* widget = new GradientPanel(QColor(settings.top), QColor(settings.middle), QColor(settings.bottom),
-                                     QColor(settings.panel), this);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(Bounds(settings.bounds));
-    widget->setVisible(settings.visible);
-    widget->setProperty(kHelpContextProperty, 1);
-    return widget;
-  };
-  const auto label = [&](const char* name, QWidget* owner, const QString& caption, QFont font) {
-    auto* widget = new QLabel(caption, owner);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setFont(font);
-    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    widget->setAttribute(Qt::WA_TranslucentBackground);
-    return widget;
-  };
-  const auto button = [&](const char* name, QWidget* owner, const QString& caption, QRect bounds) {
-    auto* widget = new QPushButton(caption, owner);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(bounds);
-    widget->setProperty(kHelpContextProperty, 1);
-    widget->setFocusPolicy(Qt::StrongFocus);
-    // Enter presses whichever button holds the focus.
-    widget->setAutoDefault(true);
-    return widget;
-  };
+GradientPanel* TMForm::NewPanel(const char* name, const layout::PanelSettings& settings) {
+  auto* widget = new GradientPanel(QColor(settings.top), QColor(settings.middle), QColor(settings.bottom),
+                                   QColor(settings.panel), this);
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(Bounds(settings.bounds));
+  widget->setVisible(settings.visible);
+  widget->setProperty(kHelpContextProperty, 1);
+  return widget;
+}
 
+QLabel* TMForm::NewLabel(const char* name, QWidget* owner, const char* caption, const QFont& font) {
+  auto* widget = new QLabel(Text(caption), owner);
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setFont(font);
+  widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  widget->setAttribute(Qt::WA_TranslucentBackground);
+  return widget;
+}
+
+QPushButton* TMForm::NewButton(const char* name, QWidget* owner, const char* caption, const layout::Bounds& bounds) {
+  auto* widget = new QPushButton(Text(caption), owner);
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(Bounds(bounds));
+  widget->setProperty(kHelpContextProperty, 1);
+  widget->setFocusPolicy(Qt::StrongFocus);
+  // Enter presses whichever button holds the focus.
+  widget->setAutoDefault(true);
+  return widget;
+}
+
+void TMForm::CreateComponents() {
   // Bottom band, cool gradient.
-  Draw3D1 = panel("Draw3D1", layout::kDraw3D1);
+  Draw3D1 = NewPanel("Draw3D1", layout::kDraw3D1);
   // Left band for the reverse direction, never shown.
-  Draw3D2 = panel("Draw3D2", layout::kDraw3D2);
-  BExportar = button("BExportar", Draw3D2, Text(layout::kAcceptCaption), Bounds(layout::kBExportarBounds));
+  Draw3D2 = NewPanel("Draw3D2", layout::kDraw3D2);
+  BExportar = NewButton("BExportar", Draw3D2, layout::kAcceptCaption, layout::kBExportarBounds);
   BExportar->setIcon(CheckMarkGlyph());
-  BClose = button("BClose", Draw3D1, Text(layout::kBCloseCaption), Bounds(layout::kBCloseBounds));
+  BClose = NewButton("BClose", Draw3D1, layout::kBCloseCaption, layout::kBCloseBounds);
   BClose->setIcon(OpenDoorGlyph());
-  Label3 = label("Label3", Draw3D2, Text(layout::kLabel3Caption), ArialFont(layout::kTitleFont));
+  Label3 = NewLabel("Label3", Draw3D2, layout::kLabel3Caption, ArialFont(layout::kTitleFont));
   Label3->setGeometry(Bounds(layout::kLabel3Bounds));
   Label3->setWordWrap(true);
   // Top band, warm gradient.
-  Draw3D3 = panel("Draw3D3", layout::kDraw3D3);
-  Label4 = label("Label4", Draw3D3, Text(layout::kLabel4Caption), ArialFont(layout::kTitleFont));
+  Draw3D3 = NewPanel("Draw3D3", layout::kDraw3D3);
+  Label4 = NewLabel("Label4", Draw3D3, layout::kLabel4Caption, ArialFont(layout::kTitleFont));
   Label4->setGeometry(Bounds(layout::kLabel4Bounds));
   Label4->setWordWrap(true);
-  BImportar = button("BImportar", Draw3D3, Text(layout::kAcceptCaption), Bounds(layout::kBImportarBounds));
+  BImportar = NewButton("BImportar", Draw3D3, layout::kAcceptCaption, layout::kBImportarBounds);
   BImportar->setIcon(CheckMarkGlyph());
   OpenDialogXML = {Text(layout::kOpenDialogTitle), XmlFilter(), Text(layout::kXmlDefaultExtension), {}};
-  Label1 = label("Label1", Draw3D1, Text(layout::kLabel1Caption), SansSerifFont(layout::kVersionFont));
+  Label1 = NewLabel("Label1", Draw3D1, layout::kLabel1Caption, SansSerifFont(layout::kVersionFont));
   QPalette red = Label1->palette();
   red.setColor(QPalette::WindowText, QColor(layout::kVersionColour));
   Label1->setPalette(red);
   Label1->move(Scaled(layout::kLabel1Left), Scaled(layout::kLabel1Top));
   Label1->adjustSize();
-  Button1 = button("Button1", Draw3D1, Text(layout::kButton1Caption), Bounds(layout::kButton1Bounds));
+  Button1 = NewButton("Button1", Draw3D1, layout::kButton1Caption, layout::kButton1Bounds);
   SaveDialogXML = {Text(layout::kSaveDialogTitle), XmlFilter(), Text(layout::kXmlDefaultExtension), {}};
 
   // Panels in tab order 0 (bottom), 1 (hidden), 2 (top); inside each, the buttons' own order.
@@ -159,15 +168,15 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setTabOrder(Button1, BImportar);
   setTabOrder(BImportar, BExportar);
   BClose->setFocus();
+}
 
+void TMForm::ConnectHandlers() {
   // A button of the close kind closes the window instead of running a handler of its own.
   connect(BClose, &QPushButton::clicked, this, &QWidget::close);
   connect(BImportar, &QPushButton::clicked, this, [this] { App()->Guard([this] { BImportarClick(); }); });
   connect(Button1, &QPushButton::clicked, this, [this] { App()->Guard([this] { Button1Click(); }); });
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
   connect(help, &QShortcut::activated, this, [this] { App()->Guard([this] { HelpOnFocusedControl(); }); });
-
-  App()->Guard([this] { FormCreate(); });
 }
 
 TMForm::~TMForm() = default;
@@ -191,39 +200,27 @@ QSize TMForm::FramedSize() const {
 
 // --- the handlers -------------------------------------------------------------------------
 
-void TMForm::FormCreate() {
-  TransformResult = 0;
-  if (platform::ParamCount() != 2) return;  // standalone
-  const std::string digits = platform::ParamStr(2);
-  const std::uint32_t handle = platform::HandleFromText(digits);
-  SetParentWindow(handle, digits);
+void TMForm::FormCreate() { steps_.FormCreate(); }
+
+void TMForm::BImportarClick() { steps_.BImportarClick(); }
+
+void TMForm::FormClose() { steps_.FormClose(); }
+
+void TMForm::FormShow() { steps_.FormShow(); }
+
+void TMForm::Button1Click() {
+  App()->SetHelpFile(Text(layout::kHelpFile));
+  App()->HelpCommand(kHelpContents, 0);
+}
+
+// --- what the handlers' steps ask of the window ---------------------------------------------
+
+void TMForm::Dock(std::uint32_t handle, const std::string& handleText) {
+  SetParentWindow(handle, handleText);
   SetBorderStyleNone();
-  LaunchParamCount = platform::ParamCount();
 }
 
-void TMForm::BImportarClick() {
-  if (AskOutputFile()) OutputFileName = SaveDialogXML.fileName.toStdString();
-  if (OutputFileName.empty()) {
-    ShowMessage(Text(layout::kNoFileNameMessage));
-    if (LaunchParamCount == 2) {
-      TransformResult = 0;
-      QTimer::singleShot(0, this, &QWidget::close);
-    }
-    return;
-  }
-
-  ExportTables(Tables);
-
-  BImportar->hide();
-  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-  TransformResult = 1;
-  ShowMessage(Text(layout::kFinishedMessage));
-  // The close waits for the message loop: a run started while the window is being shown
-  // lets the showing complete first.
-  if (LaunchParamCount == 2) QTimer::singleShot(0, this, &QWidget::close);
-}
-
-bool TMForm::AskOutputFile() {
+std::optional<std::string> TMForm::AskOutputFile() {
   QFileDialog dialog(nullptr, SaveDialogXML.title);
   dialog.setObjectName(QStringLiteral("SaveDialogXML"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -236,26 +233,24 @@ bool TMForm::AskOutputFile() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setWindowModality(Qt::ApplicationModal);
   if (!SaveDialogXML.fileName.isEmpty()) dialog.selectFile(SaveDialogXML.fileName);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   SaveDialogXML.fileName = dialog.selectedFiles().constFirst();
-  return true;
+  return SaveDialogXML.fileName.toStdString();
 }
 
-void TMForm::ShowMessage(const QString& text) { App()->ShowMessageBox(QMessageBox::NoIcon, text); }
+void TMForm::RunExport(const std::function<void()>& exportTables) { exportTables(); }
 
-void TMForm::FormClose() {
-  if (LaunchParamCount != 2) return;
-  WriteResultForHost();
+void TMForm::HideAcceptButton() { BImportar->hide(); }
+
+void TMForm::RestoreCursor() {
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
-void TMForm::FormShow() {
-  if (AutomaticRunAsked()) BImportarClick();
+void TMForm::ShowMessage(const std::string& text) {
+  App()->ShowMessageBox(QMessageBox::NoIcon, QString::fromStdString(text));
 }
 
-void TMForm::Button1Click() {
-  App()->SetHelpFile(Text(layout::kHelpFile));
-  App()->HelpCommand(kHelpContents, 0);
-}
+void TMForm::CloseLater() { QTimer::singleShot(0, this, &QWidget::close); }
 
 // --- window mechanics -----------------------------------------------------------------------
 

@@ -3,17 +3,19 @@
 #pragma once
 
 #include "export/ExportRun.h"
-#include "ui/FormState.h"
+#include "ui/form/FormSteps.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 QT_BEGIN_NAMESPACE
+class QFont;
 class QLabel;
 class QPushButton;
 QT_END_NAMESPACE
@@ -26,7 +28,8 @@ namespace ui {
 
 namespace layout {
 struct Bounds;
-}
+struct PanelSettings;
+}  // namespace layout
 
 class GradientPanel;
 
@@ -38,7 +41,7 @@ struct FileDialogSettings {
   QString fileName;  // the last confirmed path, offered again next time
 };
 
-class TMForm : public QWidget {
+class TMForm : public QWidget, private FormFrontEnd {
   Q_OBJECT
 
  public:
@@ -78,6 +81,7 @@ class TMForm : public QWidget {
   educa::StoredTables Tables;
 
  public slots:
+  // The handlers; all but Button1Click run the steps of FormSteps.
   void FormCreate();
   void BImportarClick();
   void FormClose();
@@ -90,14 +94,28 @@ class TMForm : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void SetUpWindow(const QFont& windowFont);
+  void CreateComponents();
+  GradientPanel* NewPanel(const char* name, const layout::PanelSettings& settings);
+  QLabel* NewLabel(const char* name, QWidget* owner, const char* caption, const QFont& font);
+  QPushButton* NewButton(const char* name, QWidget* owner, const char* caption, const layout::Bounds& bounds);
+  void ConnectHandlers();
   void SetParentWindow(std::uint32_t handle, const std::string& handleText);
   void SetBorderStyleNone();
   void PlaceOnScreen();
   void HelpOnFocusedControl();
   void HostGone();
   void TakeKeyboardFocus();
-  bool AskOutputFile();
-  void ShowMessage(const QString& text);
+
+  // FormFrontEnd.
+  void Dock(std::uint32_t handle, const std::string& handleText) override;
+  std::optional<std::string> AskOutputFile() override;
+  void RunExport(const std::function<void()>& exportTables) override;
+  void HideAcceptButton() override;
+  void RestoreCursor() override;
+  void ShowMessage(const std::string& text) override;
+  void CloseLater() override;
+
   int Scaled(int value) const;
   QRect Bounds(int left, int top, int width, int height) const;
   QRect Bounds(const layout::Bounds& bounds) const;
@@ -108,6 +126,7 @@ class TMForm : public QWidget {
   platform::HostWindow* host_ = nullptr;
   bool shown_ = false;
   bool focusTaken_ = false;  // docked: the input focus taken when the window first showed
+  FormSteps steps_{*this, Tables};
 };
 
 }  // namespace ui

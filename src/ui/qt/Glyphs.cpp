@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures on the window's buttons, drawn rather than shipped.
-#include "ui/Glyphs.h"
+#include "ui/qt/Glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>

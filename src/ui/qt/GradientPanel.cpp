@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A panel whose background is a vertical three-colour gradient.
-#include "ui/GradientPanel.h"
+#include "ui/qt/GradientPanel.h"
 
 #include <QLinearGradient>
 #include <QPaintEvent>
