@@ -77,7 +77,7 @@ const std::vector<std::string> kHosted{"exportar", "0"};
 
 // A window's steps with the process-wide state of a fresh start, and the host's result file
 // out of the way.
-class FormStepsTest : public testing::Test {
+class HandlerSteps : public testing::Test {
  protected:
   void SetUp() override {
     ui::LaunchParamCount = 0;
@@ -112,7 +112,7 @@ struct CreateCase {
 
 void PrintTo(const CreateCase& row, std::ostream* out) { *out << row.name; }
 
-class FormCreate : public FormStepsTest, public testing::WithParamInterface<CreateCase> {};
+class FormCreate : public HandlerSteps, public testing::WithParamInterface<CreateCase> {};
 
 TEST_P(FormCreate, DocksOnlyWithExactlyTwoParametersAndForgetsAnEarlierResult) {
   ui::TransformResult = 1;
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CreateCase{"handle zero", {"exportar", "0"}, {"Dock 0 0"}, 2},
                     CreateCase{"all 32 bits", {"importar", "FFFFFFFF"}, {"Dock 4294967295 FFFFFFFF"}, 2}));
 
-TEST_F(FormStepsTest, MalformedHandleLeavesTheWindowStandaloneYetImportarStillRunsAndClosesNothing) {
+TEST_F(HandlerSteps, MalformedHandleLeavesTheWindowStandaloneYetImportarStillRunsAndClosesNothing) {
   ui::FormSteps steps(window_, tables_, {"importar", "3A00-0F"});
   EXPECT_THROW_MSG(steps.FormCreate(), platform::ConversionError, "'$3A00-0F' no es un valor entero válido");
   EXPECT_EQ(ui::LaunchParamCount, 0);
@@ -150,7 +150,7 @@ struct ShowCase {
 
 void PrintTo(const ShowCase& row, std::ostream* out) { *out << row.name; }
 
-class FormShow : public FormStepsTest, public testing::WithParamInterface<ShowCase> {};
+class FormShow : public HandlerSteps, public testing::WithParamInterface<ShowCase> {};
 
 TEST_P(FormShow, RunsWhenTheFirstOfTwoParametersIsImportarInAnyCase) {
   ui::FormSteps steps(window_, tables_, GetParam().parameters);
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Parameters, FormShow,
 
 // --- the accept button without a name -------------------------------------------------------
 
-TEST_F(FormStepsTest, CancelledDialogWithoutANameSaysSoAndTheStandaloneWindowStays) {
+TEST_F(HandlerSteps, CancelledDialogWithoutANameSaysSoAndTheStandaloneWindowStays) {
   ui::FormSteps steps = Created({});
   steps.BImportarClick();
   EXPECT_EQ(window_.requests, (Requests{"AskOutputFile", kNoName}));
@@ -180,7 +180,7 @@ TEST_F(FormStepsTest, CancelledDialogWithoutANameSaysSoAndTheStandaloneWindowSta
   EXPECT_EQ(ui::OutputFileName, "");
 }
 
-TEST_F(FormStepsTest, CancelledDialogWithoutANameInHostedModeReportsNothingDoneAndCloses) {
+TEST_F(HandlerSteps, CancelledDialogWithoutANameInHostedModeReportsNothingDoneAndCloses) {
   ui::FormSteps steps = Created(kHosted);
   steps.BImportarClick();
   EXPECT_EQ(window_.requests, (Requests{"AskOutputFile", kNoName, "CloseLater"}));
@@ -198,7 +198,7 @@ struct CloseCase {
 
 void PrintTo(const CloseCase& row, std::ostream* out) { *out << row.name; }
 
-class FormClose : public FormStepsTest, public testing::WithParamInterface<CloseCase> {};
+class FormClose : public HandlerSteps, public testing::WithParamInterface<CloseCase> {};
 
 TEST_P(FormClose, WritesTheResultForTheHostInHostedModeAlone) {
   ui::FormSteps steps = Created(GetParam().parameters);
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CloseCase{"hosted, nothing done", kHosted, 0, "[Transformadores]\r\nTransformado=0\r\n"},
                     CloseCase{"hosted, run done", kHosted, 1, "[Transformadores]\r\nTransformado=1\r\n"}));
 
-TEST_F(FormStepsTest, ResultThatCannotBeWrittenIsAnErrorOfTheClose) {
+TEST_F(HandlerSteps, ResultThatCannotBeWrittenIsAnErrorOfTheClose) {
   fs::create_directory(ini_);
   ui::FormSteps steps = Created(kHosted);
   EXPECT_THROW(steps.FormClose(), platform::ProfileWriteError);
@@ -236,10 +236,10 @@ void SetVariable(const char* name, const std::string& value) {
 
 // The school's five tables beside the program and SOLUC.DBF on its c: drive (EDUCA_DRIVE_C, on
 // POSIX: on Windows the drive is the system's own), and a folder for the documents.
-class ExportRun : public FormStepsTest {
+class ExportRun : public HandlerSteps {
  protected:
   void SetUp() override {
-    FormStepsTest::SetUp();
+    HandlerSteps::SetUp();
     work_ = fs::temp_directory_path() / ("educa-form-steps-" + std::to_string(::getpid()));
     fs::remove_all(work_);
     fs::create_directories(work_ / "drive_c" / "ptemp");
@@ -251,7 +251,7 @@ class ExportRun : public FormStepsTest {
   void TearDown() override {
     for (const char* table : kTables) fs::remove(program_ / table);
     fs::remove_all(work_);
-    FormStepsTest::TearDown();
+    HandlerSteps::TearDown();
   }
 
   fs::path Soluc() const { return work_ / "drive_c" / "ptemp" / "SOLUC.DBF"; }
