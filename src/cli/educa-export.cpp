@@ -9,7 +9,7 @@
 #include "platform/DrivePath.h"
 #include "platform/InputFile.h"
 #include "platform/ProgramFolder.h"
-#include "platform/RegionalSettings.h"
+#include "platform/UserRegionalSettings.h"
 
 #include <algorithm>
 #include <chrono>

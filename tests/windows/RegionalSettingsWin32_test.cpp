@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user's regional settings on Windows. Under Wine the user's locale comes from the
 // environment (LC_ALL), so CTest runs this program once per locale of the table below.
-#include "platform/RegionalSettings.h"
+#include "platform/UserRegionalSettings.h"
 
 #include "export/ExportRun.h"
 

@@ -7,7 +7,7 @@
 #include "platform/HandleText.h"
 #include "platform/PrivateProfile.h"
 #include "platform/ProgramFolder.h"
-#include "platform/RegionalSettings.h"
+#include "platform/UserRegionalSettings.h"
 #include "ui/form/FormLayout.h"
 
 #include <utility>

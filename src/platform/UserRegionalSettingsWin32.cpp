@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user's formats for numbers, dates and times on Windows, from the regional settings
 // (GetLocaleInfoEx): the values the form class library reads when the program starts.
-#include "platform/RegionalSettings.h"
+#include "platform/UserRegionalSettings.h"
 
 #include "platform/Win32.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user's formats for numbers, dates and times on POSIX, read from the locale through QtCore.
-#include "platform/RegionalSettings.h"
+#include "platform/UserRegionalSettings.h"
 
 #include <QLocale>
 #include <QRegularExpression>
