@@ -4,8 +4,8 @@
 #include "app/ProgramInfo.h"
 #include "platform/Win32.h"
 #include "ui/form/FormLayout.h"
-#include "ui/win32/Application.h"
-#include "ui/win32/MainForm.h"
+#include "ui/win32/ApplicationWin32.h"
+#include "ui/win32/MainFormWin32.h"
 
 #include <objbase.h>
 

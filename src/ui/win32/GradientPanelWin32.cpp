@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The gradient panel of the Win32 window.
-#include "ui/win32/GradientPanel.h"
+#include "ui/win32/GradientPanelWin32.h"
 
-#include "ui/win32/Glyphs.h"
+#include "ui/win32/GlyphsWin32.h"
 
 #include <algorithm>
 #include <cstdint>

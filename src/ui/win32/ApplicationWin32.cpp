@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application object of the Windows edition.
-#include "ui/win32/Application.h"
+#include "ui/win32/ApplicationWin32.h"
 
 #include "base/ErrorText.h"
 #include "help/HelpSystem.h"
 #include "platform/Win32.h"
-#include "ui/win32/MainForm.h"
+#include "ui/win32/MainFormWin32.h"
 
 #include <stdexcept>
 

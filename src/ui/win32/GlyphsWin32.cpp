@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bitmap buttons of the Win32 window and their glyphs.
-#include "ui/win32/Glyphs.h"
+#include "ui/win32/GlyphsWin32.h"
 
 #include "platform/Win32.h"
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one window in the Windows edition: the export's accept button, "Salir", help
 // and the host hand-off, built from standard controls.
-#include "ui/win32/MainForm.h"
+#include "ui/win32/MainFormWin32.h"
 
 #include "help/HelpSystem.h"
 #include "platform/HandleText.h"
 #include "platform/Win32.h"
 #include "ui/form/FormLayout.h"
-#include "ui/win32/Application.h"
-#include "ui/win32/Glyphs.h"
-#include "ui/win32/GradientPanel.h"
+#include "ui/win32/ApplicationWin32.h"
+#include "ui/win32/GlyphsWin32.h"
+#include "ui/win32/GradientPanelWin32.h"
 #include "ui/win32/ResourceIds.h"
 
 #include <commdlg.h>

@@ -7,7 +7,7 @@
 #include "platform/Win32.h"
 #include "ui/form/FormLayout.h"
 #include "ui/form/FormSteps.h"
-#include "ui/win32/Glyphs.h"
+#include "ui/win32/GlyphsWin32.h"
 
 #include <cstdint>
 #include <functional>
