@@ -109,7 +109,7 @@ constexpr std::size_t kPrefixRoom = 24;
 constexpr std::size_t kMostDigits = 11;  // "-2147483648"
 // A text column of a plain record up to this wide is copied as one block of this many bytes.
 constexpr std::size_t kPlainColumn = 16;
-static_assert(kPlainColumn <= dbf::DbfFile::kRecordSlack);
+static_assert(kPlainColumn <= dbf::DbfFile::kRecordPadding);
 
 constexpr bool NamesFit(std::span<const Attribute> attributes) {
   for (const Attribute& attribute : attributes) {
@@ -193,7 +193,7 @@ char* CopyStoredText(char* out, const std::uint8_t* bytes, std::size_t length) {
 // A plain record, as most timetables' records are: every byte stands for itself in an escaped
 // value, so each text column is its bytes less trailing blanks. One test of the record, sixteen
 // bytes at a time, stands for a test of each byte of each column. Reads up to
-// dbf::DbfFile::kRecordSlack bytes past the record.
+// dbf::DbfFile::kRecordPadding bytes past the record.
 bool PlainRecord(std::span<const std::uint8_t> record) {
   const __m128i space = _mm_set1_epi8(' ');
   const __m128i quote = _mm_set1_epi8('"');

@@ -539,7 +539,8 @@ std::optional<std::size_t> DbfFile::FindColumn(std::string_view name) const {
 
 const std::uint8_t* DbfFile::Record(std::size_t record) const {
   if (record >= recordCount_) {
-    throw std::out_of_range("Registro " + std::to_string(record) + " fuera de la tabla " + path_);
+    throw std::out_of_range("dbf::DbfFile: record " + std::to_string(record) + " asked for; " + path_ + " has " +
+                            std::to_string(recordCount_) + " records");
   }
   // A record before the window wraps round to a large difference and is read as well.
   if (record - windowFirst_ >= windowCount_) ReadRecordsFrom(record);
@@ -553,7 +554,10 @@ void DbfFile::ReadRecordsFrom(std::size_t record) const {
   const std::size_t count = std::min(recordCount_ - record, std::max<std::size_t>(1, kWindowBytes / recordLength_));
   windowCount_ = 0;  // nothing valid until the read completes
   const std::size_t bytes = count * recordLength_;
-  window_.resize(bytes + kRecordSlack);
+  // The records, then the padding RecordBytes promises: a reader that takes sixteen bytes at a
+  // time from anywhere in the last record stays inside the window.
+  window_.resize(bytes + kRecordPadding);
+  std::fill(window_.begin() + static_cast<std::ptrdiff_t>(bytes), window_.end(), std::uint8_t{0});
   const platform::InputFile::Read read =
       bytes_.ReadAt(headerLength_ + std::uint64_t{record} * recordLength_, std::span(window_).first(bytes));
   // The header promised these records and the file held them when it was opened: fewer bytes
@@ -659,7 +663,8 @@ Value DbfFile::ReadMemo(std::size_t record, std::size_t column, std::span<const 
 Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch) const {
   const std::uint8_t* const bytes = Record(record);
   if (column >= columns_.size()) {
-    throw std::out_of_range("Campo " + std::to_string(column) + " fuera de la tabla " + path_);
+    throw std::out_of_range("dbf::DbfFile: column " + std::to_string(column) + " asked for; " + path_ + " has " +
+                            std::to_string(columns_.size()) + " columns");
   }
   const Column& c = columns_[column];
   const Layout& layout = layouts_[column];
