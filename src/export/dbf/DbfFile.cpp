@@ -249,135 +249,75 @@ bool DbfFile::DBaseIVMemo() const {
   return !IsFoxPro() && ((version_ & 0x08) != 0 || (version_ & 0x07) == 0x04);
 }
 
-void DbfFile::ParseHeader() {
-  const std::uint64_t fileSize = bytes_.Size();
-  if (fileSize == 0) throw DbfError::Damaged(path_, "el archivo está vacío");
-  if (fileSize < kFixedHeader) {
-    throw DbfError::Damaged(
-        path_, "el archivo sólo tiene " + std::to_string(fileSize) + " bytes, menos que los 32 de la cabecera");
-  }
-  std::vector<std::uint8_t> header(kFixedHeader);  // the fixed part, then the whole header
-  ReadHeader(header);
-  if (header[0] == 0x02) {
-    // dBase II: a header of another shape, which no program of the school writes any longer.
-    throw DbfError::Unsupported(path_, "las tablas de dBase II no son compatibles con este programa");
-  }
-  const bool dBase7 = header[0] == 0x04 || header[0] == 0x8C;
-  const std::size_t fixedHeader = dBase7 ? kDBase7FixedHeader : kFixedHeader;  // before the descriptors
-  const std::size_t descriptorLength = dBase7 ? kDBase7Descriptor : kDescriptor;
-  const std::size_t headerLength = Le16(header.data() + 8);  // bytes before the first record
-  if (headerLength < fixedHeader) {
-    throw DbfError::Damaged(path_,
-                            "la cabecera anuncia " + std::to_string(headerLength) + " bytes, menos que los " +
-                                std::to_string(fixedHeader) + " de su parte fija",
-                            8);
-  }
-  if (headerLength > fileSize) {
-    throw DbfError::Damaged(path_,
-                            "la cabecera anuncia " + std::to_string(headerLength) +
-                                " bytes, pero el archivo sólo tiene " + std::to_string(fileSize),
-                            8);
-  }
-  header.resize(headerLength);
-  ReadHeader(header);
-  const std::uint8_t* const data = header.data();
-  version_ = data[0];
-  languageDriver_ = data[29];
-  codePage_ = CodePageForDriver(languageDriver_);
-  if (dBase7 && languageDriver_ == 0) {
-    const std::span<const std::uint8_t> name = UpToNul(std::span<const std::uint8_t>(data + kDriverName, 32));
-    driverName_.assign(name.begin(), name.end());
-    if (!driverName_.empty()) codePage_ = CodePageForDriverName(driverName_);
-  }
-  decoder_ = CodePageDecoder::For(codePage_);
-  const std::uint32_t promised = Le32(data + 4);  // records the header announces
-  std::size_t recordLength = Le16(data + 10);     // bytes per record, deletion flag included
+// How a header lays its parts out: dBase 7 has a fixed part and descriptors of its own sizes.
+struct DbfFile::HeaderShape {
+  // The shape of the header whose version byte is `version`: dBase 7's for level 7, 0x04 or 0x8C.
+  explicit HeaderShape(std::uint8_t version)
+      : dBase7(version == 0x04 || version == 0x8C),
+        fixedHeader(dBase7 ? kDBase7FixedHeader : kFixedHeader),
+        descriptorLength(dBase7 ? kDBase7Descriptor : kDescriptor),
+        nameBytes(dBase7 ? kDBase7NameBytes : kNameBytes),
+        typeAt(dBase7 ? 32 : 11),
+        lengthAt(dBase7 ? 33 : 16) {}
 
-  const bool visualFoxPro = IsVisualFoxPro();
-  const CodePageDecoder* const nameDecoder = decoder_ != nullptr ? decoder_ : CodePageDecoder::For(1252);
-  const std::size_t nameBytes = dBase7 ? kDBase7NameBytes : kNameBytes;
-  const std::size_t typeAt = dBase7 ? 32 : 11;  // type, then length and decimals, in a descriptor
-  const std::size_t lengthAt = dBase7 ? 33 : 16;
-  struct Descriptor {
-    std::size_t at;  // first byte in the header
-    std::string name;
-    char type;
-    std::uint8_t length, decimals, flags;
-  };
-  std::vector<Descriptor> descriptors;
-  for (std::size_t at = fixedHeader; at < headerLength && data[at] != kTerminator; at += descriptorLength) {
-    // `at`: this descriptor's first byte, below headerLength <= file size.
-    if (at == headerLength - 1 && !descriptors.empty()) {
-      // The header's last byte: some writers end the descriptors with 0x00 or 0x0A there.
-      break;
-    }
-    if (headerLength - at < descriptorLength) {
-      throw DbfError::Damaged(path_,
-                              "la descripción del campo " + std::to_string(descriptors.size() + 1) +
-                                  " no cabe en la cabecera de " + std::to_string(headerLength) + " bytes",
-                              at);
-    }
-    const std::uint8_t* const descriptor = data + at;
-    const std::span<const std::uint8_t> rawName =
-        UpToNul(std::span<const std::uint8_t>(descriptor, nameBytes));  // name bytes before any NUL
-    std::size_t nameLength = rawName.size();                            // without trailing blanks
-    while (nameLength > 0 && rawName[nameLength - 1] == ' ') --nameLength;
-    std::string name;
-    if (nameDecoder != nullptr) {
-      name.resize(nameLength * CodePageDecoder::kMaxUtf8PerByte);
-      name.resize(nameDecoder->Decode(rawName.first(nameLength), name.data()));
-    } else {
-      name.assign(reinterpret_cast<const char*>(rawName.data()), nameLength);
-    }
-    descriptors.push_back(Descriptor{at, std::move(name), static_cast<char>(descriptor[typeAt]), descriptor[lengthAt],
-                                     descriptor[lengthAt + 1], visualFoxPro ? descriptor[18] : std::uint8_t{0}});
-  }
+  bool dBase7;
+  std::size_t fixedHeader;       // bytes before the descriptors
+  std::size_t descriptorLength;  // bytes of one descriptor
+  std::size_t nameBytes;         // the name, NUL-padded, first in a descriptor
+  std::size_t typeAt;            // the type letter in a descriptor, then length and decimals
+  std::size_t lengthAt;
+};
 
-  // A character column's length is its length byte, or with the decimals byte as its high byte
-  // (Clipper, FoxBASE, FoxPro; Excel writes decimals on short ones): the reading under which the
-  // columns fill the record is the one taken.
+// A field descriptor as the header holds it.
+struct DbfFile::Descriptor {
+  std::size_t at;  // first byte in the header
+  std::string name;
+  char type;
+  std::uint8_t length, decimals, flags;
+};
+
+namespace {
+
+// A column's name from its descriptor's name bytes: up to a NUL, less trailing blanks, decoded
+// by `decoder` when there is one.
+std::string DecodeName(std::span<const std::uint8_t> bytes, const CodePageDecoder* decoder) {
+  const std::span<const std::uint8_t> raw = UpToNul(bytes);
+  std::size_t length = raw.size();  // without trailing blanks
+  while (length > 0 && raw[length - 1] == ' ') --length;
+  std::string name;
+  if (decoder != nullptr) {
+    name.resize(length * CodePageDecoder::kMaxUtf8PerByte);
+    name.resize(decoder->Decode(raw.first(length), name.data()));
+  } else {
+    name.assign(reinterpret_cast<const char*>(raw.data()), length);
+  }
+  return name;
+}
+
+// A character column's length is its length byte, or with the decimals byte as its high byte
+// (Clipper, FoxBASE, FoxPro; Excel writes decimals on short ones): whether the columns fill the
+// record under the second reading, the one taken when either does.
+template <class Descriptors>
+bool CharacterLengthsHaveHighBytes(const Descriptors& descriptors, std::size_t recordLength) {
   const auto recordBytes = [&](bool highByte) {  // the deletion flag and every field
     std::uint64_t sum = 1;
-    for (const Descriptor& d : descriptors) sum += d.length + (highByte && d.type == 'C' ? d.decimals << 8 : 0);
+    for (const auto& d : descriptors) sum += d.length + (highByte && d.type == 'C' ? d.decimals << 8 : 0);
     return sum;
   };
-  const bool highByte = recordBytes(true) == recordLength || recordBytes(false) != recordLength;
-  std::vector<std::string> names;
-  std::uint64_t fieldBytes = 0;  // sum of the field lengths, _NullFlags included
-  int bits = 0;                  // _NullFlags bits the fields use
-  bool nullFlagsFound = false;
-  for (Descriptor& d : descriptors) {
-    std::uint32_t length = d.length;  // bytes in the record
-    std::uint8_t decimals = d.decimals;
-    if (d.type == 'C' && highByte) {
-      length += static_cast<std::uint32_t>(decimals) << 8;
-      decimals = 0;
-    }
-    if (length == 0) {
-      throw DbfError::Damaged(path_, "el campo '" + d.name + "' tiene longitud 0", d.at + lengthAt);
-    }
-    const auto offset = educa::checked_cast<std::uint32_t>(fieldBytes);  // this field's start in the record
-    fieldBytes += length;
-    if (visualFoxPro && d.type == '0') {
-      // The hidden system column: null bits and varchar lengths, not listed among the columns.
-      if (!nullFlagsFound || EqualIgnoringAsciiCase(d.name, "_NullFlags")) {
-        nullFlagsOffset_ = offset;
-        nullFlagsLength_ = length;
-        nullFlagsFound = true;
-      }
-      continue;
-    }
-    Layout layout;
-    const ColumnKind kind = KindOf(d.type, visualFoxPro, dBase7);
-    if (kind == ColumnKind::Varchar || (visualFoxPro && kind == ColumnKind::Varbinary)) layout.lengthBit = bits++;
-    const bool nullable = (d.flags & kFieldNullable) != 0;
-    if (nullable) layout.nullBit = bits++;
-    layout.binaryPointer = kind == ColumnKind::Memo && length == 4;
-    layout.dBase7 = dBase7;
-    columns_.push_back(Column{std::string(), d.type, kind, offset, length, decimals, nullable});
-    layouts_.push_back(layout);
-    names.push_back(std::move(d.name));
-  }
+  return recordBytes(true) == recordLength || recordBytes(false) != recordLength;
+}
+
+}  // namespace
+
+void DbfFile::ParseHeader() {
+  std::vector<std::uint8_t> header = ReadFixedHeader();
+  const HeaderShape shape(header[0]);
+  ReadWholeHeader(header, shape);
+  TakeVersionAndCodePage(header, shape.dBase7);
+  const std::vector<Descriptor> descriptors = ReadDescriptors(header, shape);
+  const std::uint32_t promised = Le32(header.data() + 4);  // records the header announces
+  std::size_t recordLength = Le16(header.data() + 10);     // bytes per record, deletion flag included
+  const auto [fieldBytes, nullBits] = TakeColumns(descriptors, recordLength, shape);
 
   // A table without columns that announces no records may give them 0 bytes (a shapefile
   // library writes it so): records of the deletion flag alone.
@@ -388,21 +328,160 @@ void DbfFile::ParseHeader() {
                                 " bytes, pero sus campos ocupan " + std::to_string(fieldBytes + 1),
                             10);
   }
-  if (bits > 0 && !nullFlagsFound) {
+  if (static_cast<std::uint64_t>(nullBits) > std::uint64_t{nullFlagsLength_} * 8) {
+    throw DbfError::Damaged(path_, "el campo _NullFlags sólo tiene sitio para " +
+                                       std::to_string(std::uint64_t{nullFlagsLength_} * 8) +
+                                       " marcas, pero sus campos piden " + std::to_string(nullBits));
+  }
+  CheckRecordsAfterHeader(header, shape, descriptors, recordLength, promised);
+  headerLength_ = header.size();
+  recordLength_ = recordLength;
+  recordCount_ = educa::checked_cast<std::size_t>(promised);
+  NameRepeatedColumns();
+}
+
+// The 32 bytes every header starts with.
+std::vector<std::uint8_t> DbfFile::ReadFixedHeader() const {
+  const std::uint64_t fileSize = bytes_.Size();
+  if (fileSize == 0) throw DbfError::Damaged(path_, "el archivo está vacío");
+  if (fileSize < kFixedHeader) {
+    throw DbfError::Damaged(
+        path_, "el archivo sólo tiene " + std::to_string(fileSize) + " bytes, menos que los 32 de la cabecera");
+  }
+  std::vector<std::uint8_t> header(kFixedHeader);
+  ReadHeader(header);
+  if (header[0] == 0x02) {
+    // dBase II: a header of another shape, which no program of the school writes any longer.
+    throw DbfError::Unsupported(path_, "las tablas de dBase II no son compatibles con este programa");
+  }
+  return header;
+}
+
+// The whole header in place of its fixed part: as long as the fixed part says, checked against
+// the file's size.
+void DbfFile::ReadWholeHeader(std::vector<std::uint8_t>& header, const HeaderShape& shape) const {
+  const std::uint64_t fileSize = bytes_.Size();
+  const std::size_t headerLength = Le16(header.data() + 8);  // bytes before the first record
+  if (headerLength < shape.fixedHeader) {
+    throw DbfError::Damaged(path_,
+                            "la cabecera anuncia " + std::to_string(headerLength) + " bytes, menos que los " +
+                                std::to_string(shape.fixedHeader) + " de su parte fija",
+                            8);
+  }
+  if (headerLength > fileSize) {
+    throw DbfError::Damaged(path_,
+                            "la cabecera anuncia " + std::to_string(headerLength) +
+                                " bytes, pero el archivo sólo tiene " + std::to_string(fileSize),
+                            8);
+  }
+  header.resize(headerLength);
+  ReadHeader(header);
+}
+
+// The version, the language driver and the code page it names, and the decoder of its text.
+void DbfFile::TakeVersionAndCodePage(std::span<const std::uint8_t> header, bool dBase7) {
+  version_ = header[0];
+  languageDriver_ = header[29];
+  codePage_ = CodePageForDriver(languageDriver_);
+  if (dBase7 && languageDriver_ == 0) {
+    const std::span<const std::uint8_t> name = UpToNul(header.subspan(kDriverName, 32));
+    driverName_.assign(name.begin(), name.end());
+    if (!driverName_.empty()) codePage_ = CodePageForDriverName(driverName_);
+  }
+  decoder_ = CodePageDecoder::For(codePage_);
+}
+
+// The field descriptors, up to their terminator or the header's end.
+std::vector<DbfFile::Descriptor> DbfFile::ReadDescriptors(std::span<const std::uint8_t> header,
+                                                          const HeaderShape& shape) const {
+  const bool visualFoxPro = IsVisualFoxPro();
+  const CodePageDecoder* const nameDecoder = decoder_ != nullptr ? decoder_ : CodePageDecoder::For(1252);
+  const std::size_t headerLength = header.size();
+  std::vector<Descriptor> descriptors;
+  for (std::size_t at = shape.fixedHeader; at < headerLength && header[at] != kTerminator;
+       at += shape.descriptorLength) {
+    // `at`: this descriptor's first byte, below headerLength <= file size.
+    if (at == headerLength - 1 && !descriptors.empty()) {
+      // The header's last byte: some writers end the descriptors with 0x00 or 0x0A there.
+      break;
+    }
+    if (headerLength - at < shape.descriptorLength) {
+      throw DbfError::Damaged(path_,
+                              "la descripción del campo " + std::to_string(descriptors.size() + 1) +
+                                  " no cabe en la cabecera de " + std::to_string(headerLength) + " bytes",
+                              at);
+    }
+    const std::span<const std::uint8_t> descriptor = header.subspan(at, shape.descriptorLength);
+    descriptors.push_back(Descriptor{at, DecodeName(descriptor.first(shape.nameBytes), nameDecoder),
+                                     static_cast<char>(descriptor[shape.typeAt]), descriptor[shape.lengthAt],
+                                     descriptor[shape.lengthAt + 1], visualFoxPro ? descriptor[18] : std::uint8_t{0}});
+  }
+  return descriptors;
+}
+
+// The columns of the descriptors, each where the one before ends, and Visual FoxPro's
+// _NullFlags: what the fields take of a record, and how many of _NullFlags' bits they use.
+DbfFile::FieldsTaken DbfFile::TakeColumns(const std::vector<Descriptor>& descriptors, std::size_t recordLength,
+                                          const HeaderShape& shape) {
+  const bool highByte = CharacterLengthsHaveHighBytes(descriptors, recordLength);
+  const bool visualFoxPro = IsVisualFoxPro();
+  FieldsTaken taken{0, 0};
+  bool nullFlagsFound = false;
+  for (const Descriptor& d : descriptors) {
+    std::uint32_t length = d.length;  // bytes in the record
+    std::uint8_t decimals = d.decimals;
+    if (d.type == 'C' && highByte) {
+      length += static_cast<std::uint32_t>(decimals) << 8;
+      decimals = 0;
+    }
+    if (length == 0) {
+      throw DbfError::Damaged(path_, "el campo '" + d.name + "' tiene longitud 0", d.at + shape.lengthAt);
+    }
+    const auto offset = educa::checked_cast<std::uint32_t>(taken.bytes);  // this field's start in the record
+    taken.bytes += length;
+    if (visualFoxPro && d.type == '0') {
+      // The hidden system column: null bits and varchar lengths, not listed among the columns.
+      if (!nullFlagsFound || EqualIgnoringAsciiCase(d.name, "_NullFlags")) {
+        nullFlagsOffset_ = offset;
+        nullFlagsLength_ = length;
+        nullFlagsFound = true;
+      }
+      continue;
+    }
+    AddColumn(d, offset, length, decimals, shape.dBase7, taken.nullBits);
+  }
+  if (taken.nullBits > 0 && !nullFlagsFound) {
     // Columns marked nullable or variable in a table without _NullFlags (written by other tools
     // than Visual FoxPro): no value is null, and a varchar fills its column.
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       columns_[i].nullable = false;
       layouts_[i].nullBit = layouts_[i].lengthBit = -1;
     }
-    bits = 0;
+    taken.nullBits = 0;
   }
-  if (static_cast<std::uint64_t>(bits) > std::uint64_t{nullFlagsLength_} * 8) {
-    throw DbfError::Damaged(path_, "el campo _NullFlags sólo tiene sitio para " +
-                                       std::to_string(std::uint64_t{nullFlagsLength_} * 8) +
-                                       " marcas, pero sus campos piden " + std::to_string(bits));
-  }
-  const std::uint64_t fit = (fileSize - headerLength) / recordLength;  // whole records after the header
+  return taken;
+}
+
+// The column of a descriptor, its name as stored; `nullBits`: the _NullFlags bits taken so far.
+void DbfFile::AddColumn(const Descriptor& d, std::uint32_t offset, std::uint32_t length, std::uint8_t decimals,
+                        bool dBase7, int& nullBits) {
+  Layout layout;
+  const ColumnKind kind = KindOf(d.type, IsVisualFoxPro(), dBase7);
+  if (kind == ColumnKind::Varchar || (IsVisualFoxPro() && kind == ColumnKind::Varbinary)) layout.lengthBit = nullBits++;
+  const bool nullable = (d.flags & kFieldNullable) != 0;
+  if (nullable) layout.nullBit = nullBits++;
+  layout.binaryPointer = kind == ColumnKind::Memo && length == 4;
+  layout.dBase7 = dBase7;
+  columns_.push_back(Column{d.name, d.type, kind, offset, length, decimals, nullable});
+  layouts_.push_back(layout);
+}
+
+// The records the header promises fit in the file, and start right after the header.
+void DbfFile::CheckRecordsAfterHeader(std::span<const std::uint8_t> header, const HeaderShape& shape,
+                                      const std::vector<Descriptor>& descriptors, std::size_t recordLength,
+                                      std::uint32_t promised) const {
+  const std::size_t headerLength = header.size();
+  const std::uint64_t fit = (bytes_.Size() - headerLength) / recordLength;  // whole records after the header
   if (promised > fit) {
     throw DbfError::Damaged(path_,
                             "la cabecera anuncia " + std::to_string(promised) + " registros de " +
@@ -410,38 +489,35 @@ void DbfFile::ParseHeader() {
                                 std::to_string(fit),
                             4);
   }
-  // The records start right after the header: the byte before the first one is the header's
-  // own, its terminator or what pads it, never a deletion flag. A header one byte too long
-  // makes that byte the first record's flag, and shifts every value read after it.
-  const std::size_t terminatorAt = descriptors.empty() ? fixedHeader : descriptors.back().at + descriptorLength;
+  // The byte before the first record is the header's own, its terminator or what pads it,
+  // never a deletion flag. A header one byte too long makes that byte the first record's flag,
+  // and shifts every value read after it.
+  const std::size_t terminatorAt =
+      descriptors.empty() ? shape.fixedHeader : descriptors.back().at + shape.descriptorLength;
   if (promised > 0 && headerLength > terminatorAt + 1 &&
-      (data[headerLength - 1] == ' ' || data[headerLength - 1] == kDeletedFlag)) {
+      (header[headerLength - 1] == ' ' || header[headerLength - 1] == kDeletedFlag)) {
     throw DbfError::Damaged(path_,
                             "la cabecera dice que los registros empiezan en el byte " + std::to_string(headerLength) +
                                 ", pero el anterior es la marca de borrado de un registro",
                             8);
   }
-  headerLength_ = headerLength;
-  recordLength_ = recordLength;
-  recordCount_ = educa::checked_cast<std::size_t>(promised);
+}
 
-  // Duplicate names: the second is NAME_1, the third NAME_2, skipping names the file already has.
+// Repeated names: the second is NAME_1, the third NAME_2, skipping names the file already has.
+void DbfFile::NameRepeatedColumns() {
   std::unordered_set<std::string> taken;  // upper-case names in use
-  for (const std::string& name : names) taken.insert(AsciiUpper(name));
+  for (const Column& column : columns_) taken.insert(AsciiUpper(column.name));
   std::unordered_set<std::string> seen;  // upper-case names given so far
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string name = std::move(names[i]);
-    if (!seen.insert(AsciiUpper(name)).second) {
-      for (int suffix = 1;; ++suffix) {
-        std::string candidate = name + "_" + std::to_string(suffix);
-        if (taken.insert(AsciiUpper(candidate)).second) {
-          name = std::move(candidate);
-          seen.insert(AsciiUpper(name));
-          break;
-        }
+  for (Column& column : columns_) {
+    if (seen.insert(AsciiUpper(column.name)).second) continue;
+    for (int suffix = 1;; ++suffix) {
+      std::string candidate = column.name + "_" + std::to_string(suffix);
+      if (taken.insert(AsciiUpper(candidate)).second) {
+        column.name = std::move(candidate);
+        seen.insert(AsciiUpper(column.name));
+        break;
       }
     }
-    columns_[i].name = std::move(name);
   }
 }
 

@@ -139,9 +139,29 @@ class DbfFile {
     bool dBase7 = false;         // I, +, O, @ stored big-endian so that their bytes sort as the values
   };
 
+  struct HeaderShape;
+  struct Descriptor;
+  struct FieldsTaken {
+    std::uint64_t bytes;  // of a record, _NullFlags included
+    int nullBits;         // the bits of _NullFlags the columns use
+  };
+
   DbfFile(std::string path, platform::InputFile bytes);
+  // The header, read and checked in turn: the members below take what it says.
   void ParseHeader();
+  std::vector<std::uint8_t> ReadFixedHeader() const;
+  void ReadWholeHeader(std::vector<std::uint8_t>& header, const HeaderShape& shape) const;
   void ReadHeader(std::span<std::uint8_t> header) const;
+  void TakeVersionAndCodePage(std::span<const std::uint8_t> header, bool dBase7);
+  std::vector<Descriptor> ReadDescriptors(std::span<const std::uint8_t> header, const HeaderShape& shape) const;
+  FieldsTaken TakeColumns(const std::vector<Descriptor>& descriptors, std::size_t recordLength,
+                          const HeaderShape& shape);
+  void AddColumn(const Descriptor& descriptor, std::uint32_t offset, std::uint32_t length, std::uint8_t decimals,
+                 bool dBase7, int& nullBits);
+  void CheckRecordsAfterHeader(std::span<const std::uint8_t> header, const HeaderShape& shape,
+                               const std::vector<Descriptor>& descriptors, std::size_t recordLength,
+                               std::uint32_t promised) const;
+  void NameRepeatedColumns();
   void AttachMemo(MemoFile memo) { memo_ = std::move(memo); }
   bool NeedsMemo() const;
   MemoFormat ExpectedMemoFormat() const;
