@@ -736,6 +736,102 @@ Value DbfFile::ReadMemo(std::size_t record, std::size_t column, std::span<const 
   return value;
 }
 
+namespace {
+
+// L: T, Y true and F, N false, in either case; '?', a blank or anything else is no value.
+Value ReadLogical(std::span<const std::uint8_t> field) {
+  Value value;
+  switch (field[0]) {
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+      value.kind = Value::Kind::Logical;
+      value.logical = true;
+      break;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+      value.kind = Value::Kind::Logical;
+      value.logical = false;
+      break;
+    default:
+      break;
+  }
+  return value;
+}
+
+// D: YYYYMMDD; anything that is no real date is no value.
+Value ReadDate(std::span<const std::uint8_t> field) {
+  Value value;
+  if (field.size() < 8) return value;
+  const std::uint8_t* const d = field.data();
+  if (!std::all_of(d, d + 8, [](std::uint8_t b) { return b >= '0' && b <= '9'; })) return value;
+  const int year = Digits(d, 4), month = Digits(d + 4, 2), day = Digits(d + 6, 2);
+  if (!IsRealDate(year, month, day)) return value;
+  value.kind = Value::Kind::Date;
+  value.year = year;
+  value.month = month;
+  value.day = day;
+  return value;
+}
+
+// I: 32-bit little-endian; dBase 7's I and +: big-endian, the sign bit flipped.
+Value ReadInteger(std::span<const std::uint8_t> field, bool dBase7) {
+  Value value;
+  value.kind = Value::Kind::Integer;
+  value.integer = dBase7 ? std::bit_cast<std::int32_t>(Be32(field.data()) ^ 0x80000000u)
+                         : std::bit_cast<std::int32_t>(Le32(field.data()));
+  return value;
+}
+
+// Visual FoxPro's B: an IEEE double, little-endian; dBase 7's O: big-endian, and ordered so that
+// the bytes sort as the numbers. FoxPro writes no NaN or infinity: such bits are no value.
+Value ReadDouble(std::span<const std::uint8_t> field, bool dBase7) {
+  std::uint64_t bits = Le64(field.data());
+  if (dBase7) {
+    // A positive number has its sign bit set, a negative one all its bits inverted.
+    bits = Be64(field.data());
+    bits = (bits >> 63) != 0 ? bits ^ (std::uint64_t{1} << 63) : ~bits;
+  }
+  Value value;
+  const auto number = std::bit_cast<double>(bits);
+  if (!std::isfinite(number)) return value;
+  value.kind = Value::Kind::Number;
+  value.number = number;
+  return value;
+}
+
+// Y: 64-bit little-endian, in 1/10000.
+Value ReadCurrency(std::span<const std::uint8_t> field) {
+  Value value;
+  value.kind = Value::Kind::Currency;
+  value.integer = std::bit_cast<std::int64_t>(Le64(field.data()));
+  return value;
+}
+
+// T: the julian day and the milliseconds since midnight, little-endian; dBase 7's @: a
+// big-endian double of milliseconds since the start of 31 December of year 0 (day 1 is 1 January
+// of year 1). Out of range is no value.
+Value ReadDateTime(std::span<const std::uint8_t> field, bool dBase7) {
+  Value value;
+  if (dBase7) {
+    const auto milliseconds = std::bit_cast<double>(Be64(field.data()));
+    if (!(milliseconds >= kMillisecondsPerDay && milliseconds < 4e15)) return value;
+    const auto whole = static_cast<std::int64_t>(milliseconds);
+    FromJulianDay(whole / kMillisecondsPerDay + 1721425, static_cast<std::int32_t>(whole % kMillisecondsPerDay), value);
+    return value;
+  }
+  const auto julianDay = std::bit_cast<std::int32_t>(Le32(field.data()));         // days since 4713 BC
+  const auto milliseconds = std::bit_cast<std::int32_t>(Le32(field.data() + 4));  // since midnight
+  if (julianDay <= 0 || milliseconds < 0 || milliseconds >= kMillisecondsPerDay) return value;
+  FromJulianDay(julianDay, milliseconds, value);
+  return value;
+}
+
+}  // namespace
+
 Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch) const {
   const std::uint8_t* const bytes = Record(record);
   if (column >= columns_.size()) {
@@ -745,6 +841,43 @@ Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch
   const Column& c = columns_[column];
   const Layout& layout = layouts_[column];
   const std::span<const std::uint8_t> field(bytes + 1 + c.offset, c.length);
+  RequireReading(c);
+  if (layout.nullBit >= 0 && Bit(bytes, layout.nullBit)) return Value{};
+  switch (c.kind) {
+    case ColumnKind::Character:
+      return ReadCharacter(field, scratch, c, record);
+    case ColumnKind::Varchar:
+      return ReadVarchar(bytes, field, scratch, column, record);
+    case ColumnKind::Numeric:
+    case ColumnKind::Float:
+      return ReadNumeric(field, c, record);
+    case ColumnKind::Logical:
+      return ReadLogical(field);
+    case ColumnKind::Date:
+      return ReadDate(field);
+    case ColumnKind::Memo:
+      return ReadMemo(record, column, field, scratch);
+    case ColumnKind::Integer:
+      return ReadInteger(field, layout.dBase7);
+    case ColumnKind::Double:
+      return ReadDouble(field, layout.dBase7);
+    case ColumnKind::Currency:
+      return ReadCurrency(field);
+    case ColumnKind::DateTime:
+      return ReadDateTime(field, layout.dBase7);
+    case ColumnKind::Varbinary:
+    case ColumnKind::Blob:
+    case ColumnKind::General:
+    case ColumnKind::BinaryMemo:
+    case ColumnKind::Unknown:
+      break;
+  }
+  FailUnreadable(c);
+}
+
+// A column of a kind without a reading, or of a fixed width it does not have, fails whatever
+// its value, null or not.
+void DbfFile::RequireReading(const Column& c) const {
   const auto requireLength = [&](std::uint32_t expected) {
     if (c.length != expected) {
       FailUnreadable(c, "mide " + std::to_string(c.length) + " bytes en lugar de " + std::to_string(expected));
@@ -768,133 +901,62 @@ Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch
     default:
       break;
   }
+}
 
+// C: text up to a NUL, trailing blanks dropped.
+Value DbfFile::ReadCharacter(std::span<const std::uint8_t> field, std::string& scratch, const Column& c,
+                             std::size_t record) const {
+  const std::span<const std::uint8_t> text = UpToNul(field);  // the stored bytes
+  std::size_t length = text.size();                           // without trailing blanks
+  while (length > 0 && text[length - 1] == ' ') --length;
   Value value;
-  if (layout.nullBit >= 0 && Bit(bytes, layout.nullBit)) return value;
-  switch (c.kind) {
-    case ColumnKind::Character: {
-      std::span<const std::uint8_t> text = UpToNul(field);  // the stored bytes
-      std::size_t length = text.size();                     // without trailing blanks
-      while (length > 0 && text[length - 1] == ' ') --length;
-      value.kind = Value::Kind::Text;
-      value.text = DecodeText(text.first(length), scratch, c, record);
-      return value;
+  value.kind = Value::Kind::Text;
+  value.text = DecodeText(text.first(length), scratch, c, record);
+  return value;
+}
+
+// V: the column's whole width, or as many bytes as its last one says when its length bit is
+// set; up to a NUL, blanks kept.
+Value DbfFile::ReadVarchar(const std::uint8_t* bytes, std::span<const std::uint8_t> field, std::string& scratch,
+                           std::size_t column, std::size_t record) const {
+  const Column& c = columns_[column];
+  const Layout& layout = layouts_[column];
+  std::span<const std::uint8_t> text = field;
+  if (layout.lengthBit >= 0 && Bit(bytes, layout.lengthBit)) {
+    const std::uint8_t length = field.back();  // bytes held, stored in the last byte
+    if (length >= field.size()) {
+      throw DbfError::Damaged(path_,
+                              "el campo '" + c.name + "' del registro " + std::to_string(record + 1) + " dice tener " +
+                                  std::to_string(length) + " bytes, pero sólo le caben " +
+                                  std::to_string(field.size() - 1),
+                              headerLength_ + record * recordLength_ + 1 + c.offset + c.length - 1);
     }
-    case ColumnKind::Varchar: {
-      std::span<const std::uint8_t> text = field;  // the whole width unless the length bit is set
-      if (layout.lengthBit >= 0 && Bit(bytes, layout.lengthBit)) {
-        const std::uint8_t length = field.back();  // bytes held, stored in the last byte
-        if (length >= field.size()) {
-          throw DbfError::Damaged(path_,
-                                  "el campo '" + c.name + "' del registro " + std::to_string(record + 1) +
-                                      " dice tener " + std::to_string(length) + " bytes, pero sólo le caben " +
-                                      std::to_string(field.size() - 1),
-                                  headerLength_ + record * recordLength_ + 1 + c.offset + c.length - 1);
-        }
-        text = field.first(length);
-      }
-      value.kind = Value::Kind::Text;
-      value.text = DecodeText(UpToNul(text), scratch, c, record);
-      return value;
-    }
-    case ColumnKind::Numeric:
-    case ColumnKind::Float:
-      if (const std::optional<double> number = ParseNumber(field)) {
-        value.kind = Value::Kind::Number;
-        value.number = *number;
-      } else if (const std::span<const std::uint8_t> text = TrimBlanks(field); !text.empty()) {
-        // Blank is no value; any other text that is no number is damage, not a 0 written in
-        // the document without a word. Asterisks are what dBase stores for a number too wide
-        // for its column: the number itself is lost, and no value stands in for it.
-        const bool overflow = std::all_of(text.begin(), text.end(), [](std::uint8_t b) { return b == '*'; });
-        throw DbfError::Damaged(
-            path_,
-            "el campo '" + c.name + "' del registro " + std::to_string(record + 1) + " tiene '" + ShownBytes(text) +
-                "', " +
-                (overflow ? "que no es un número: el número no cabía en el campo al guardarse" : "que no es un número"),
-            headerLength_ + record * recordLength_ + 1 + c.offset);
-      }
-      return value;
-    case ColumnKind::Logical:
-      switch (field[0]) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
-          value.kind = Value::Kind::Logical;
-          value.logical = true;
-          break;
-        case 'F':
-        case 'f':
-        case 'N':
-        case 'n':
-          value.kind = Value::Kind::Logical;
-          value.logical = false;
-          break;
-        default:
-          break;  // '?', blank or anything else: no value
-      }
-      return value;
-    case ColumnKind::Date: {
-      if (field.size() < 8) return value;
-      const std::uint8_t* const d = field.data();
-      if (!std::all_of(d, d + 8, [](std::uint8_t b) { return b >= '0' && b <= '9'; })) return value;
-      const int year = Digits(d, 4), month = Digits(d + 4, 2), day = Digits(d + 6, 2);
-      if (!IsRealDate(year, month, day)) return value;
-      value.kind = Value::Kind::Date;
-      value.year = year;
-      value.month = month;
-      value.day = day;
-      return value;
-    }
-    case ColumnKind::Memo:
-      return ReadMemo(record, column, field, scratch);
-    case ColumnKind::Integer:
-      value.kind = Value::Kind::Integer;
-      value.integer = layout.dBase7 ? std::bit_cast<std::int32_t>(Be32(field.data()) ^ 0x80000000u)
-                                    : std::bit_cast<std::int32_t>(Le32(field.data()));
-      return value;
-    case ColumnKind::Double: {
-      std::uint64_t bits = Le64(field.data());  // IEEE, little-endian
-      if (layout.dBase7) {
-        // Big-endian; a positive number has its sign bit set, a negative one all its bits inverted.
-        bits = Be64(field.data());
-        bits = (bits >> 63) != 0 ? bits ^ (std::uint64_t{1} << 63) : ~bits;
-      }
-      const auto number = std::bit_cast<double>(bits);
-      if (!std::isfinite(number)) return value;  // FoxPro writes no NaN or infinity
-      value.kind = Value::Kind::Number;
-      value.number = number;
-      return value;
-    }
-    case ColumnKind::Currency:
-      value.kind = Value::Kind::Currency;
-      value.integer = std::bit_cast<std::int64_t>(Le64(field.data()));
-      return value;
-    case ColumnKind::DateTime: {
-      if (layout.dBase7) {
-        // Milliseconds since the start of 31 December of year 0: day 1 is 1 January of year 1.
-        const auto milliseconds = std::bit_cast<double>(Be64(field.data()));
-        if (!(milliseconds >= kMillisecondsPerDay && milliseconds < 4e15)) return value;
-        const auto whole = static_cast<std::int64_t>(milliseconds);
-        FromJulianDay(whole / kMillisecondsPerDay + 1721425, static_cast<std::int32_t>(whole % kMillisecondsPerDay),
-                      value);
-        return value;
-      }
-      const auto julianDay = std::bit_cast<std::int32_t>(Le32(field.data()));         // days since 4713 BC
-      const auto milliseconds = std::bit_cast<std::int32_t>(Le32(field.data() + 4));  // since midnight
-      if (julianDay <= 0 || milliseconds < 0 || milliseconds >= kMillisecondsPerDay) return value;
-      FromJulianDay(julianDay, milliseconds, value);
-      return value;
-    }
-    case ColumnKind::Varbinary:
-    case ColumnKind::Blob:
-    case ColumnKind::General:
-    case ColumnKind::BinaryMemo:
-    case ColumnKind::Unknown:
-      break;
+    text = field.first(length);
   }
-  FailUnreadable(c);
+  Value value;
+  value.kind = Value::Kind::Text;
+  value.text = DecodeText(UpToNul(text), scratch, c, record);
+  return value;
+}
+
+// N and F: a number as dBase writes it; blank is no value, and any other text that is no number
+// is damage, not a 0 written in the document without a word.
+Value DbfFile::ReadNumeric(std::span<const std::uint8_t> field, const Column& c, std::size_t record) const {
+  Value value;
+  if (const std::optional<double> number = ParseNumber(field)) {
+    value.kind = Value::Kind::Number;
+    value.number = *number;
+  } else if (const std::span<const std::uint8_t> text = TrimBlanks(field); !text.empty()) {
+    // Asterisks are what dBase stores for a number too wide for its column: the number itself is
+    // lost, and no value stands in for it.
+    const bool overflow = std::all_of(text.begin(), text.end(), [](std::uint8_t b) { return b == '*'; });
+    throw DbfError::Damaged(
+        path_,
+        "el campo '" + c.name + "' del registro " + std::to_string(record + 1) + " tiene '" + ShownBytes(text) + "', " +
+            (overflow ? "que no es un número: el número no cabía en el campo al guardarse" : "que no es un número"),
+        headerLength_ + record * recordLength_ + 1 + c.offset);
+  }
+  return value;
 }
 
 }  // namespace dbf

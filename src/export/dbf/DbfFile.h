@@ -172,6 +172,13 @@ class DbfFile {
   // Text of `column` in `record`, for the message when a byte cannot be decoded.
   std::string_view DecodeText(std::span<const std::uint8_t> bytes, std::string& scratch, const Column& column,
                               std::size_t record) const;
+  // The readings of the column kinds that need the table's own state.
+  void RequireReading(const Column& column) const;
+  Value ReadCharacter(std::span<const std::uint8_t> field, std::string& scratch, const Column& column,
+                      std::size_t record) const;
+  Value ReadVarchar(const std::uint8_t* bytes, std::span<const std::uint8_t> field, std::string& scratch,
+                    std::size_t column, std::size_t record) const;
+  Value ReadNumeric(std::span<const std::uint8_t> field, const Column& column, std::size_t record) const;
   Value ReadMemo(std::size_t record, std::size_t column, std::span<const std::uint8_t> field,
                  std::string& scratch) const;
   [[noreturn]] void FailUnreadable(const Column& column, std::string_view why = {}) const;
