@@ -240,18 +240,9 @@ char* PutId(char* at, std::int32_t id) {
 // record by record and, within a record, attribute by attribute, each column looked up when the
 // first record needs it, so that a failure is the first in file order. A text column whose bytes
 // are plain ASCII is copied from the record; any other value is read and escaped.
-std::size_t FillSection(exchange::ExchangeDocument& document, exchange::ExchangeDocument::Node section,
-                        const Section& definition, SourceTable& table) {
-  std::vector<RowAttribute> attributes;
-  std::vector<std::string_view> names;
-  attributes.reserve(definition.attributes.size());
-  if (definition.numbered) names.emplace_back("ID");
-  for (const Attribute& attribute : definition.attributes) {
-    attributes.emplace_back(attribute);
-    names.push_back(attribute.name);
-  }
+std::size_t FillSection(exchange::ExchangeDocument& document, const Section& definition, SourceTable& table) {
+  std::vector<RowAttribute> attributes(definition.attributes.begin(), definition.attributes.end());
   LazyColumn abrev("ABREV");
-  auto rows = document.AppendRows(section, definition.row, names);
 
   std::size_t most = 0;  // the bytes of a row of plain values, known after the first row
   bool blocks = false;   // whether every value is a text column CopyPlainColumn can copy
@@ -269,24 +260,24 @@ std::size_t FillSection(exchange::ExchangeDocument& document, exchange::Exchange
       plain = PlainRecord(record);
       if (plain) {
         // Every value a short text column of a plain record, in the room `most` holds.
-        char* at = rows.Begin(most);
+        char* at = document.BeginRow(most);
         if (definition.numbered) at = PutId(at, ++counter);
         for (const RowAttribute& attribute : attributes) {
           std::memcpy(at, attribute.prefix.data(), kPrefixRoom);
           at = CopyPlainColumn(at + attribute.prefixLength, record.data() + attribute.offset, attribute.length);
           *at++ = '"';
         }
-        rows.End(at);
+        document.EndRow(at);
         ++count;
         table.Next();
         continue;
       }
     }
-    char* at = rows.Begin(most);
-    if (definition.numbered) at = PutId(rows.Room(at, kIdRoom), ++counter);
+    char* at = document.BeginRow(most);
+    if (definition.numbered) at = PutId(document.Reserve(at, kIdRoom), ++counter);
     for (RowAttribute& attribute : attributes) {
       if (attribute.column == RowAttribute::kNotYet) attribute.LookUp(table);
-      at = rows.Room(at, attribute.room);
+      at = document.Reserve(at, attribute.room);
       std::memcpy(at, attribute.prefix.data(), kPrefixRoom);
       at += attribute.prefixLength;
       char* end = nullptr;
@@ -303,17 +294,17 @@ std::size_t FillSection(exchange::ExchangeDocument& document, exchange::Exchange
         const Field field = table.FieldAt(attribute.column);
         if (attribute.definition->whole) {
           const std::int32_t value = field.AsInteger();
-          at = rows.Room(at, kMostDigits + 1);
+          at = document.Reserve(at, kMostDigits + 1);
           end = std::to_chars(at, at + kMostDigits, value).ptr;
         } else {
-          end = rows.EscapedValue(at, field.Text());
+          end = document.PutEscaped(at, field.Text());
         }
       }
-      end = rows.Room(end, 1);
+      end = document.Reserve(end, 1);
       *end++ = '"';
       at = end;
     }
-    rows.End(at);
+    document.EndRow(at);
     if (most == 0) {
       // Every column is looked up now: the room of a row of plain values, and whether each is a
       // text column a block copies.
@@ -335,36 +326,27 @@ std::size_t FillSection(exchange::ExchangeDocument& document, exchange::Exchange
 void WriteExchangeDocument(ExportTables tables, const std::string& programFolder, const std::string& fecha,
                            exchange::DocumentOutput& output, SectionRows* rows) {
   exchange::ExchangeDocument document(output);
-  using Document = exchange::ExchangeDocument;
-  document.AppendChild(Document::kDocument, document.CreateProcessingInstruction("xml"));
-  const auto root = document.CreateElement("SERVICIO");
-  document.SetAttribute(root, "autor", "PLENHORA");
-  document.SetAttribute(root, "fecha", fecha);
-  document.SetAttribute(root, "modulo", "HORARIOS");
-  document.AppendChild(Document::kDocument, root);
-
+  document.BeginDocument("PLENHORA", fecha, "HORARIOS");
   static_assert(std::size(kSections) == kSectionNames.size());
   for (std::size_t i = 0; i < std::size(kSections); ++i) {
     const Section& definition = kSections[i];
-    const std::string_view element = kSectionNames[i];
-    document.AppendChild(root, document.CreateElement(element));
-    // Found again by its path: each section occurs once, so this is the element just added.
-    const auto section = document.SelectSingleNode("/SERVICIO/" + std::string(element));
+    document.BeginSection(kSectionNames[i], definition.row);
     SourceTable& table = TableOf(tables, definition, programFolder);
     std::size_t count = 0;
     try {
       table.Open();
       table.First();
-      count = FillSection(document, *section, definition, table);
+      count = FillSection(document, definition, table);
     } catch (const std::bad_alloc&) {
       // A value too large to read (a memo) is what runs out: the table being read is the one
       // to name.
       throw std::runtime_error("No hay memoria suficiente para leer la tabla " + table.FilePath());
     }
     table.Close();
+    document.EndSection();
     if (rows) (*rows)[i] = count;
   }
-  document.Finish();
+  document.EndDocument();
 }
 
 namespace {
