@@ -77,7 +77,7 @@ void ExchangeDocument::BeginSection(std::string_view section, std::string_view r
 
 void ExchangeDocument::StartRows() {
   Expect(Stage::Section, "BeginRow");
-  PutTag(1, "<", section_, {}, ">\n");
+  PutTag(1, "<", section_, "", ">\n");
   stage_ = Stage::Rows;
 }
 
@@ -97,17 +97,17 @@ char* ExchangeDocument::PutEscaped(char* at, std::string_view utf8Value) {
 
 void ExchangeDocument::EndSection() {
   if (stage_ == Stage::Section) {
-    PutTag(1, "<", section_, {}, "/>\n");
+    PutTag(1, "<", section_, "", "/>\n");
   } else {
     Expect(Stage::Rows, "EndSection");
-    PutTag(1, "</", section_, {}, ">\n");
+    PutTag(1, "</", section_, "", ">\n");
   }
   stage_ = Stage::Document;
 }
 
 void ExchangeDocument::EndDocument() {
   Expect(Stage::Document, "EndDocument");
-  PutTag(0, "</", kRoot, {}, ">\n");
+  PutTag(0, "</", kRoot, "", ">\n");
   output_.Write(buffer_.get(), used_);
   used_ = 0;
   stage_ = Stage::Ended;
