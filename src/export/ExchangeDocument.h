@@ -40,7 +40,7 @@ namespace exchange {
 //   ...` NAME="`, the value escaped as EscapeAttributeValueTo does, `"`, for each attribute...
 //   at = document.Reserve(at, more);     // when a piece needs more than was reserved
 //   at = document.PutEscaped(at, text);  // a value of any length, escaped
-//   document.EndRow(at);                 // "/>"
+//   document.EndRow(at);                 // "/>" and the end of the line
 //
 // No other call comes between BeginRow and EndRow. Reserve and PutEscaped may pass the bytes
 // before `at` on to the output: the pointer they return stands for `at` from then on.

@@ -22,9 +22,10 @@ struct Attribute {
   bool whole = false;
 };
 
-// How the text columns of a plain record (one whose every byte stands for itself in an escaped
-// value) are copied: sixteen bytes at a time with SSE2, or byte by byte. Both give the same
-// bytes; a build without SSE2 copies byte by byte either way.
+// How a plain record (one whose every byte stands for itself in an escaped value) is told from
+// the others, and its short text columns trimmed of their trailing blanks: sixteen bytes at a
+// time with SSE2, or byte by byte. Either way such a column is copied as one block of sixteen
+// bytes, and the bytes written are the same; a build without SSE2 goes byte by byte either way.
 enum class PlainCopy { Blocks, Bytes };
 #if defined(__SSE2__)
 inline constexpr PlainCopy kFastestCopy = PlainCopy::Blocks;
