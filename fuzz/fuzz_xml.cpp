@@ -135,6 +135,7 @@ std::string ReadBack(std::string_view value) {
 
 struct Section {
   std::string name;
+  std::string rowName;
   std::vector<Attributes> rows;
 };
 
@@ -164,8 +165,7 @@ class Builder {
     const std::string row = input_.Name();
     if (open_) return Refused([&] { document_.BeginSection(name, row); }, "a section in a section");
     document_.BeginSection(name, row);
-    sections_.push_back(Section{name, {}});
-    rowName_ = row;
+    sections_.push_back(Section{name, row, {}});
     open_ = true;
   }
   void EndSection() {
@@ -192,7 +192,6 @@ class Builder {
   ExchangeDocument document_;
   std::string_view root_[3];
   std::vector<Section> sections_;
-  std::string rowName_;
   bool open_ = false;
 };
 
@@ -273,7 +272,7 @@ void Builder::CheckReadBack() const {
     Check(section && expected.name == section.name(), "a section missing or misnamed");
     pugi::xml_node row = section.first_child();
     for (const Attributes& attributes : expected.rows) {
-      Check(row && row.type() == pugi::node_element, "a row missing");
+      Check(row && row.type() == pugi::node_element && expected.rowName == row.name(), "a row missing or misnamed");
       CompareAttributes(attributes, row);
       row = row.next_sibling();
     }
