@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fuzz target: arbitrary bytes as attribute values and names in a small exchange document, built
-// by tree operations and by rows written straight out, in any order, which is written, checked
-// character by character and read back by pugixml against a model of it. An operation the
-// document refuses (one that would change what it has written) leaves the model as it was.
+// Fuzz target: arbitrary bytes as attribute values and names in an exchange document of sections
+// and rows, each row's bytes formed in the ways a caller may form them, with calls out of the
+// document's order among them. The document is checked character by character and read back by
+// pugixml against a model of it; a call out of order must be refused (std::logic_error) and
+// change nothing.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,11 +18,12 @@
 #include <pugixml.hpp>
 
 #include "export/ExchangeDocument.h"
+#include "export/XmlEscape.h"
 
 namespace {
 
 using exchange::ExchangeDocument;
-using Node = ExchangeDocument::Node;
+using Attributes = std::vector<std::pair<std::string, std::string>>;  // names, values as read back
 
 void Check(bool condition, const char* what) {
   if (condition) return;
@@ -132,196 +133,176 @@ std::string ReadBack(std::string_view value) {
   return text;
 }
 
-struct Element {
+struct Section {
   std::string name;
-  // A row written by AppendRows: no node of the tree.
-  bool streamed = false;
-  std::vector<std::pair<std::string, std::string>> attributes;  // as read back
-  std::vector<std::size_t> children;                            // indexes, appended ones in order
-  bool appended = false;
+  std::string rowName;
+  std::vector<Attributes> rows;
 };
 
-void Compare(const std::vector<Element>& model, std::size_t index, pugi::xml_node node) {
-  const Element& element = model[index];
-  Check(node.type() == pugi::node_element && element.name == node.name(), "element name");
+// The document and its model, built side by side.
+class Builder {
+ public:
+  explicit Builder(Input& input) : input_(input), document_(output_) {}
+
+  // Calls that the document must refuse, and does refuse with nothing changed.
+  template <class Call>
+  void Refused(Call call, const char* what) {
+    bool refused = false;
+    try {
+      call();
+    } catch (const std::logic_error&) {
+      refused = true;
+    }
+    Check(refused, what);
+  }
+
+  void Begin() {
+    for (std::string_view& value : root_) value = input_.Value();
+    document_.BeginDocument(root_[0], root_[1], root_[2]);
+  }
+  void BeginSection() {
+    const std::string name = input_.Name();
+    const std::string row = input_.Name();
+    if (open_) return Refused([&] { document_.BeginSection(name, row); }, "a section in a section");
+    document_.BeginSection(name, row);
+    sections_.push_back(Section{name, row, {}});
+    open_ = true;
+  }
+  void EndSection() {
+    if (!open_) return Refused([&] { document_.EndSection(); }, "a section's end outside one");
+    document_.EndSection();
+    open_ = false;
+  }
+  void Row();
+  void End() {
+    if (open_) Refused([&] { document_.EndDocument(); }, "the end in a section");
+    if (open_) EndSection();
+    document_.EndDocument();
+    Refused([&] { document_.EndDocument(); }, "the end twice");
+  }
+  void CheckBytes() const;
+  void CheckReadBack() const;
+
+ private:
+  std::vector<std::string> RowNames();
+
+  Input& input_;
+  std::string bytes_;
+  exchange::StringOutput output_{bytes_};
+  ExchangeDocument document_;
+  std::string_view root_[3];
+  std::vector<Section> sections_;
+  bool open_ = false;
+};
+
+// Up to three names, none twice (past the input's end, one name).
+std::vector<std::string> Builder::RowNames() {
+  std::vector<std::string> names;
+  const std::size_t count = input_.Byte() % 4;
+  for (int tries = 0; names.size() < count && tries < 8; ++tries) {
+    std::string candidate = input_.Name();
+    if (std::find(names.begin(), names.end(), candidate) == names.end()) names.push_back(std::move(candidate));
+  }
+  return names;
+}
+
+// A row of the open section, its bytes formed with as much space asked for as the input says,
+// each value escaped in place or through PutEscaped as the input says.
+void Builder::Row() {
+  const std::vector<std::string> names = RowNames();
+  const std::size_t most = input_.Byte();
+  if (!open_) return Refused([&] { document_.BeginRow(most); }, "a row outside a section");
+  char* at = document_.BeginRow(most);
+  Attributes row;
+  for (const std::string& name : names) {
+    const bool inPlace = input_.Byte() % 2 == 0;
+    const std::string_view value = input_.Value();
+    at = document_.Reserve(at, name.size() + 3);
+    *at++ = ' ';
+    at = std::copy(name.begin(), name.end(), at);
+    *at++ = '=';
+    *at++ = '"';
+    if (inPlace) {
+      at = document_.Reserve(at, exchange::kMostEscapedBytesPerByte * value.size());
+      at = exchange::EscapeAttributeValueTo(at, value);
+    } else {
+      at = document_.PutEscaped(at, value);
+    }
+    at = document_.Reserve(at, 1);
+    *at++ = '"';
+    row.emplace_back(name, ReadBack(value));
+  }
+  document_.EndRow(at);
+  sections_.back().rows.push_back(std::move(row));
+  Refused([&] { document_.EndRow(at); }, "a row ended twice");
+}
+
+// The bytes: UTF-8 of characters XML carries, "\n" line ends, the declaration first.
+void Builder::CheckBytes() const {
+  Decode(bytes_, [](std::int32_t c, std::string_view) {
+    Check(c >= 0 && XmlCharacter(c) && c != '\r', "a character XML cannot carry");
+  });
+  Check(!bytes_.empty() && bytes_.back() == '\n', "no final line end");
+  constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  Check(bytes_.rfind(kDeclaration, 0) == 0, "declaration");
+}
+
+void CompareAttributes(const Attributes& expected, pugi::xml_node node) {
   std::size_t a = 0;
   for (const pugi::xml_attribute attribute : node.attributes()) {
-    Check(a < element.attributes.size(), "an attribute too many");
-    Check(element.attributes[a].first == attribute.name(), "attribute name or order");
-    Check(element.attributes[a].second == attribute.value(), "attribute value");
+    Check(a < expected.size(), "an attribute too many");
+    Check(expected[a].first == attribute.name(), "attribute name or order");
+    Check(expected[a].second == attribute.value(), "attribute value");
     ++a;
   }
-  Check(a == element.attributes.size(), "an attribute missing");
-  pugi::xml_node child = node.first_child();
-  for (const std::size_t c : element.children) {
-    Check(child, "a child missing");
-    Compare(model, c, child);
-    child = child.next_sibling();
+  Check(a == expected.size(), "an attribute missing");
+}
+
+void Builder::CheckReadBack() const {
+  pugi::xml_document parsed;
+  const pugi::xml_parse_result result = parsed.load_buffer(bytes_.data(), bytes_.size());
+  if (!result) std::fprintf(stderr, "%s at %td\n", result.description(), result.offset);
+  Check(static_cast<bool>(result), "not well-formed");
+  const pugi::xml_node root = parsed.first_child();
+  Check(root && !root.next_sibling() && std::string_view(root.name()) == "SERVICIO", "not one root SERVICIO");
+  CompareAttributes({{"autor", ReadBack(root_[0])}, {"fecha", ReadBack(root_[1])}, {"modulo", ReadBack(root_[2])}},
+                    root);
+  pugi::xml_node section = root.first_child();
+  for (const Section& expected : sections_) {
+    Check(section && expected.name == section.name(), "a section missing or misnamed");
+    pugi::xml_node row = section.first_child();
+    for (const Attributes& attributes : expected.rows) {
+      Check(row && row.type() == pugi::node_element && expected.rowName == row.name(), "a row missing or misnamed");
+      CompareAttributes(attributes, row);
+      row = row.next_sibling();
+    }
+    Check(!row, "a row too many");
+    section = section.next_sibling();
   }
-  Check(!child, "a child too many");
+  Check(!section, "a section too many");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);
-  std::string bytes;
-  exchange::StringOutput output(bytes);
-  ExchangeDocument document(output);
-  std::vector<Element> model;
-  std::vector<Node> nodes;
-  const auto create = [&](std::string name) {
-    nodes.push_back(document.CreateElement(name));
-    model.push_back(Element{std::move(name), false, {}, {}, false});
-    return model.size() - 1;
-  };
-  const auto append = [&](std::size_t parent, std::size_t child) {
-    try {
-      document.AppendChild(nodes[parent], nodes[child]);
-    } catch (const std::logic_error&) {
-      return false;  // under an element written whole
-    }
-    model[parent].children.push_back(child);
-    model[child].appended = true;
-    return true;
-  };
-  const auto set = [&](std::size_t element, const std::string& name, std::string readBack) {
-    auto& attributes = model[element].attributes;
-    for (auto& [have, value] : attributes) {
-      if (have == name) {
-        value = std::move(readBack);
-        return;
-      }
-    }
-    attributes.emplace_back(name, std::move(readBack));
-  };
-
-  const std::uint8_t flags = input.Byte();
-  const bool declaration = (flags & 1) != 0;
-  const bool rootFirst = (flags & 2) != 0;  // else the root joins the document last
-  if (declaration) document.AppendChild(ExchangeDocument::kDocument, document.CreateProcessingInstruction("xml"));
-  const std::size_t root = create("SERVICIO");
-  if (rootFirst) document.AppendChild(ExchangeDocument::kDocument, nodes[root]);
-
-  std::size_t section = root;
-  std::size_t current = root;
-  std::vector<std::size_t> detached;
-  // Setting an attribute, refused on an element already written.
-  const auto attribute = [&](const std::string& name, const auto& value, std::string readBack) {
-    if (model[current].streamed) return;
-    try {
-      document.SetAttribute(nodes[current], name, value);
-    } catch (const std::logic_error&) {
-      return;
-    }
-    set(current, name, std::move(readBack));
-  };
-  while (!input.Empty() && model.size() < 4000) {
-    switch (input.Byte() % 9) {
-      case 0: {  // a section
-        const std::size_t made = create(input.Name());
-        if (append(root, made)) section = current = made;
+  Builder builder(input);
+  builder.Begin();
+  for (std::size_t calls = 0; !input.Empty() && calls < 20000; ++calls) {
+    switch (input.Byte() % 4) {
+      case 0:
+        builder.BeginSection();
         break;
-      }
-      case 1: {  // a row of the current section
-        const std::size_t made = create(input.Name());
-        if (append(section, made)) current = made;
+      case 1:
+        builder.EndSection();
         break;
-      }
-      case 2: {  // a value of any bytes
-        const std::string name = input.Name();
-        const std::string_view value = input.Value();
-        attribute(name, value, ReadBack(value));
+      default:
+        builder.Row();
         break;
-      }
-      case 3: {  // a whole number
-        const std::string name = input.Name();
-        std::uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i) bits = bits << 8 | input.Byte();
-        const auto value = static_cast<std::int32_t>(bits);
-        attribute(name, value, std::to_string(value));
-        break;
-      }
-      case 4:  // an element that gets its attributes before it is appended
-        current = create(input.Name());
-        detached.push_back(current);
-        break;
-      case 5:  // the oldest of those joins the current section
-        if (!detached.empty() && append(section, detached.front())) detached.erase(detached.begin());
-        break;
-      case 6: {  // any element becomes the current one
-        current = input.Number16() % model.size();
-        break;
-      }
-      case 7: {  // a section found by its path
-        const std::string name = input.Name();
-        std::optional<Node> expected;
-        if (rootFirst) {
-          for (const std::size_t child : model[root].children) {
-            if (!model[child].streamed && model[child].name == name) {
-              expected = nodes[child];
-              break;
-            }
-          }
-        }
-        Check(document.SelectSingleNode("/SERVICIO/" + name) == expected, "SelectSingleNode");
-        break;
-      }
-      case 8: {  // rows written straight out under the current section
-        const std::string name = input.Name();
-        std::vector<std::string> names;
-        const std::size_t count = input.Byte() % 4;
-        for (int tries = 0; names.size() < count && tries < 8; ++tries) {  // past the input's end, one name
-          std::string candidate = input.Name();
-          if (std::find(names.begin(), names.end(), candidate) == names.end()) names.push_back(std::move(candidate));
-        }
-        const std::vector<std::string_view> views(names.begin(), names.end());
-        auto rows = document.AppendRows(nodes[section], name, views);
-        for (std::size_t left = input.Byte() % 5 + 1; left > 0; --left) {
-          char* at = nullptr;
-          try {
-            at = rows.Begin(input.Byte());
-          } catch (const std::logic_error&) {
-            break;  // the section is written whole, or not in the document
-          }
-          Element row{name, true, {}, {}, true};
-          for (const std::string& attributeName : names) {
-            const std::string_view value = input.Value();
-            at = rows.Room(at, attributeName.size() + 3);
-            *at++ = ' ';
-            at = std::copy(attributeName.begin(), attributeName.end(), at);
-            *at++ = '=';
-            *at++ = '"';
-            at = rows.EscapedValue(at, value);
-            at = rows.Room(at, 1);
-            *at++ = '"';
-            row.attributes.emplace_back(attributeName, ReadBack(value));
-          }
-          rows.End(at);
-          model.push_back(std::move(row));
-          nodes.push_back(ExchangeDocument::kDocument);  // no node of its own
-          model[section].children.push_back(model.size() - 1);
-        }
-        break;
-      }
     }
   }
-  if (!rootFirst) document.AppendChild(ExchangeDocument::kDocument, nodes[root]);
-  document.Finish();
-
-  // The bytes: UTF-8 of characters XML carries, "\n" line ends, the declaration first.
-  Decode(bytes, [](std::int32_t c, std::string_view) {
-    Check(c >= 0 && XmlCharacter(c) && c != '\r', "a character XML cannot carry");
-  });
-  Check(!bytes.empty() && bytes.back() == '\n', "no final line end");
-  constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  Check((bytes.rfind(kDeclaration, 0) == 0) == declaration, "declaration");
-
-  pugi::xml_document parsed;
-  const pugi::xml_parse_result result = parsed.load_buffer(bytes.data(), bytes.size());
-  if (!result) std::fprintf(stderr, "%s at %td\n", result.description(), result.offset);
-  Check(static_cast<bool>(result), "not well-formed");
-  Check(parsed.first_child() && !parsed.first_child().next_sibling(), "not one root element");
-  Compare(model, root, parsed.first_child());
+  builder.End();
+  builder.CheckBytes();
+  builder.CheckReadBack();
   return 0;
 }

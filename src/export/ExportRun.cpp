@@ -2,25 +2,16 @@
 // The export: six source tables read, one after another, into a new exchange document.
 #include "export/ExportRun.h"
 
+#include "export/RecordRow.h"
 #include "export/ValueText.h"
-#include "export/XmlEscape.h"
 #include "platform/FileIdentity.h"
 
-#include <algorithm>
-#include <bit>
-#include <charconv>
-#include <cstring>
-
+#include <cstdint>
 #include <ctime>
 #include <new>
 #include <span>
 #include <stdexcept>
-#include <string_view>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace educa {
 
@@ -54,13 +45,6 @@ std::string FechaText(const LocalDateTime& when, const RegionalSettings& setting
 }
 
 namespace {
-
-// One attribute of a row: its name in the document and the field it comes from.
-struct Attribute {
-  std::string_view name;
-  const char* field;
-  bool whole = false;  // the whole-number reading, not the text
-};
 
 struct Section {
   const char* row;
@@ -104,22 +88,6 @@ SourceTable& TableOf(ExportTables tables, const Section& definition, const std::
   return table;
 }
 
-// Each attribute's ` NAME="` is copied as a block of this many bytes, whatever its length.
-constexpr std::size_t kPrefixRoom = 24;
-constexpr std::size_t kMostDigits = 11;  // "-2147483648"
-// A text column of a plain record up to this wide is copied as one block of this many bytes.
-constexpr std::size_t kPlainColumn = 16;
-static_assert(kPlainColumn <= dbf::DbfFile::kRecordSlack);
-
-constexpr bool NamesFit(std::span<const Attribute> attributes) {
-  for (const Attribute& attribute : attributes) {
-    if (attribute.name.size() + 3 > kPrefixRoom) return false;
-  }
-  return true;
-}
-static_assert(NamesFit(kAsig) && NamesFit(kNomAsg) && NamesFit(kProf) && NamesFit(kGrup) && NamesFit(kAula) &&
-              NamesFit(kSoluc));
-
 // A column looked up by name the first time a record reads it. Within one opening of a table
 // its columns cannot change, so the answer is kept for the records that follow.
 class LazyColumn {
@@ -136,197 +104,34 @@ class LazyColumn {
   std::size_t index_ = kNotYet;
 };
 
-// One attribute of a section's rows as the rows are written: its ` NAME="` ready to copy, and
-// once the first record has looked its column up, whether the text may come straight from the
-// record's bytes.
-struct RowAttribute {
-  static constexpr std::size_t kNotYet = static_cast<std::size_t>(-1);
-
-  explicit RowAttribute(const Attribute& attribute) : definition(&attribute) {
-    prefix[0] = ' ';
-    std::copy(attribute.name.begin(), attribute.name.end(), prefix.begin() + 1);
-    prefix[attribute.name.size() + 1] = '=';
-    prefix[attribute.name.size() + 2] = '"';
-    prefixLength = attribute.name.size() + 3;
-  }
-
-  void LookUp(const SourceTable& table) {
-    column = table.ColumnIndex(definition->field);
-    stored = !definition->whole && table.ReadsAsciiAsStored(column);
-    if (stored) {
-      const dbf::Column& found = table.ColumnAt(column);
-      offset = 1 + found.offset;
-      length = found.length;
-    }
-    room = kPrefixRoom + std::max(length, kPlainColumn) + 1;
-  }
-
-  const Attribute* definition;
-  std::array<char, kPrefixRoom> prefix{};
-  std::size_t prefixLength = 0;
-  std::size_t column = kNotYet;
-  bool stored = false;     // text from the record's bytes when they allow it
-  std::size_t offset = 0;  // of the column's bytes in the record, when stored
-  std::size_t length = 0;  // of the column's bytes, when stored
-  std::size_t room = 0;    // bytes to have at hand before writing the attribute
-};
-
-// The text of a column that reads ASCII as stored, escaped, at `out` (room for `length` bytes):
-// the `length` bytes at `bytes` up to the first NUL, less trailing blanks. Nothing when a byte
-// needs more than a copy (it is not ASCII, or it is escaped): the column's reading then gives
-// the text. Columns are a few bytes wide, where a plain loop does best.
-char* CopyStoredText(char* out, const std::uint8_t* bytes, std::size_t length) {
-  std::size_t kept = 0;  // bytes up to the last that is not a blank
-  for (std::size_t i = 0; i < length; ++i) {
-    const std::uint8_t byte = bytes[i];
-    if (!exchange::kPlainAttributeBytes[byte]) {
-      if (byte == 0) break;
-      return nullptr;
-    }
-    out[i] = static_cast<char>(byte);
-    if (byte != ' ') kept = i + 1;
-  }
-  return out + kept;
-}
-
-#if defined(__SSE2__)
-// A plain record, as most timetables' records are: every byte stands for itself in an escaped
-// value, so each text column is its bytes less trailing blanks. One test of the record, sixteen
-// bytes at a time, stands for a test of each byte of each column. Reads up to
-// dbf::DbfFile::kRecordSlack bytes past the record.
-bool PlainRecord(std::span<const std::uint8_t> record) {
-  const __m128i space = _mm_set1_epi8(' ');
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i ampersand = _mm_set1_epi8('&');
-  const __m128i less = _mm_set1_epi8('<');
-  const __m128i greater = _mm_set1_epi8('>');
-  for (std::size_t at = 0; at < record.size(); at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record.data() + at));
-    // Compared as signed bytes, below a blank are the controls and everything from 0x80.
-    __m128i other = _mm_cmplt_epi8(bytes, space);
-    other = _mm_or_si128(other, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, ampersand)));
-    other = _mm_or_si128(other, _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)));
-    auto found = static_cast<unsigned>(_mm_movemask_epi8(other));
-    if (record.size() - at < 16) found &= (1u << (record.size() - at)) - 1;
-    if (found != 0) return false;
-  }
-  return true;
-}
-
-// A text column of a plain record, of kPlainColumn bytes at most, at `out` (room for
-// kPlainColumn bytes): its bytes less trailing blanks.
-char* CopyPlainColumn(char* out, const std::uint8_t* bytes, std::size_t length) {
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-  const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
-  return out + std::bit_width(~blanks & ((1u << length) - 1));
-}
-#else
-// Without the block instructions every column is copied byte by byte.
-bool PlainRecord(std::span<const std::uint8_t>) { return false; }
-char* CopyPlainColumn(char*, const std::uint8_t*, std::size_t) { return nullptr; }
-#endif
-
-constexpr std::size_t kIdRoom = 5 + kMostDigits + 1;  // ` ID="-2147483648"`
-
-char* PutId(char* at, std::int32_t id) {
-  at = std::copy_n(" ID=\"", 5, at);
-  at = std::to_chars(at, at + kMostDigits, id).ptr;
-  *at++ = '"';
-  return at;
-}
-
-// The rows of one section, formed straight into the document's output buffer. Values are read
-// record by record and, within a record, attribute by attribute, each column looked up when the
-// first record needs it, so that a failure is the first in file order. A text column whose bytes
-// are plain ASCII is copied from the record; any other value is read and escaped.
-std::size_t FillSection(exchange::ExchangeDocument& document, exchange::ExchangeDocument::Node section,
-                        const Section& definition, SourceTable& table) {
-  std::vector<RowAttribute> attributes;
-  std::vector<std::string_view> names;
-  attributes.reserve(definition.attributes.size());
-  if (definition.numbered) names.emplace_back("ID");
-  for (const Attribute& attribute : definition.attributes) {
-    attributes.emplace_back(attribute);
-    names.push_back(attribute.name);
-  }
+// The rows of a section, one for each record of its open table from the first on, but for the
+// records whose ABREV is "*" where the section leaves them out. Returns how many.
+std::size_t WriteRows(exchange::ExchangeDocument& document, const Section& definition, SourceTable& table) {
+  RecordRow<> row(definition.attributes, definition.numbered);
   LazyColumn abrev("ABREV");
-  auto rows = document.AppendRows(section, definition.row, names);
-
-  std::size_t most = 0;  // the bytes of a row of plain values, known after the first row
-  bool blocks = false;   // whether every value is a text column CopyPlainColumn can copy
-  std::int32_t counter = 0;
+  std::int32_t id = 0;
   std::size_t count = 0;
-  while (!table.Eof()) {
-    if (definition.skipStars && abrev.Of(table).Text() == "*") {
-      table.Next();
-      continue;
-    }
-    std::span<const std::uint8_t> record;  // the record's bytes, taken when first needed,
-    bool plain = false;                    // and whether all of them stand for themselves
-    if (blocks) {
-      record = table.RecordBytes();
-      plain = PlainRecord(record);
-      if (plain) {
-        // Every value a short text column of a plain record, in the room `most` holds.
-        char* at = rows.Begin(most);
-        if (definition.numbered) at = PutId(at, ++counter);
-        for (const RowAttribute& attribute : attributes) {
-          std::memcpy(at, attribute.prefix.data(), kPrefixRoom);
-          at = CopyPlainColumn(at + attribute.prefixLength, record.data() + attribute.offset, attribute.length);
-          *at++ = '"';
-        }
-        rows.End(at);
-        ++count;
-        table.Next();
-        continue;
-      }
-    }
-    char* at = rows.Begin(most);
-    if (definition.numbered) at = PutId(rows.Room(at, kIdRoom), ++counter);
-    for (RowAttribute& attribute : attributes) {
-      if (attribute.column == RowAttribute::kNotYet) attribute.LookUp(table);
-      at = rows.Room(at, attribute.room);
-      std::memcpy(at, attribute.prefix.data(), kPrefixRoom);
-      at += attribute.prefixLength;
-      char* end = nullptr;
-      if (attribute.stored) {
-        if (record.empty()) {
-          record = table.RecordBytes();
-          plain = PlainRecord(record);
-        }
-        const std::uint8_t* bytes = record.data() + attribute.offset;
-        end = plain && attribute.length <= kPlainColumn ? CopyPlainColumn(at, bytes, attribute.length)
-                                                        : CopyStoredText(at, bytes, attribute.length);
-      }
-      if (end == nullptr) {
-        const Field field = table.FieldAt(attribute.column);
-        if (attribute.definition->whole) {
-          const std::int32_t value = field.AsInteger();
-          at = rows.Room(at, kMostDigits + 1);
-          end = std::to_chars(at, at + kMostDigits, value).ptr;
-        } else {
-          end = rows.EscapedValue(at, field.Text());
-        }
-      }
-      end = rows.Room(end, 1);
-      *end++ = '"';
-      at = end;
-    }
-    rows.End(at);
-    if (most == 0) {
-      // Every column is looked up now: the room of a row of plain values, and whether each is a
-      // text column a block copies.
-      most = kIdRoom;
-      blocks = true;
-      for (const RowAttribute& attribute : attributes) {
-        most += attribute.room;
-        blocks = blocks && attribute.stored && attribute.length <= kPlainColumn;
-      }
-    }
+  for (; !table.Eof(); table.Next()) {
+    if (definition.skipStars && abrev.Of(table).Text() == "*") continue;
+    row.Write(document, table, definition.numbered ? ++id : 0);
     ++count;
-    table.Next();
   }
+  return count;
+}
+
+// A section whole: its table opened, its rows, the table closed. Returns the rows written.
+std::size_t WriteSection(exchange::ExchangeDocument& document, const Section& definition, SourceTable& table) {
+  std::size_t count = 0;
+  try {
+    table.Open();
+    table.First();
+    count = WriteRows(document, definition, table);
+  } catch (const std::bad_alloc&) {
+    // A value too large to read (a memo) is what runs out: the table being read is the one
+    // to name.
+    throw std::runtime_error("No hay memoria suficiente para leer la tabla " + table.FilePath());
+  }
+  table.Close();
   return count;
 }
 
@@ -335,36 +140,15 @@ std::size_t FillSection(exchange::ExchangeDocument& document, exchange::Exchange
 void WriteExchangeDocument(ExportTables tables, const std::string& programFolder, const std::string& fecha,
                            exchange::DocumentOutput& output, SectionRows* rows) {
   exchange::ExchangeDocument document(output);
-  using Document = exchange::ExchangeDocument;
-  document.AppendChild(Document::kDocument, document.CreateProcessingInstruction("xml"));
-  const auto root = document.CreateElement("SERVICIO");
-  document.SetAttribute(root, "autor", "PLENHORA");
-  document.SetAttribute(root, "fecha", fecha);
-  document.SetAttribute(root, "modulo", "HORARIOS");
-  document.AppendChild(Document::kDocument, root);
-
+  document.BeginDocument("PLENHORA", fecha, "HORARIOS");
   static_assert(std::size(kSections) == kSectionNames.size());
   for (std::size_t i = 0; i < std::size(kSections); ++i) {
-    const Section& definition = kSections[i];
-    const std::string_view element = kSectionNames[i];
-    document.AppendChild(root, document.CreateElement(element));
-    // Found again by its path: each section occurs once, so this is the element just added.
-    const auto section = document.SelectSingleNode("/SERVICIO/" + std::string(element));
-    SourceTable& table = TableOf(tables, definition, programFolder);
-    std::size_t count = 0;
-    try {
-      table.Open();
-      table.First();
-      count = FillSection(document, *section, definition, table);
-    } catch (const std::bad_alloc&) {
-      // A value too large to read (a memo) is what runs out: the table being read is the one
-      // to name.
-      throw std::runtime_error("No hay memoria suficiente para leer la tabla " + table.FilePath());
-    }
-    table.Close();
+    document.BeginSection(kSectionNames[i], kSections[i].row);
+    const std::size_t count = WriteSection(document, kSections[i], TableOf(tables, kSections[i], programFolder));
+    document.EndSection();
     if (rows) (*rows)[i] = count;
   }
-  document.Finish();
+  document.EndDocument();
 }
 
 namespace {

@@ -249,135 +249,75 @@ bool DbfFile::DBaseIVMemo() const {
   return !IsFoxPro() && ((version_ & 0x08) != 0 || (version_ & 0x07) == 0x04);
 }
 
-void DbfFile::ParseHeader() {
-  const std::uint64_t fileSize = bytes_.Size();
-  if (fileSize == 0) throw DbfError::Damaged(path_, "el archivo está vacío");
-  if (fileSize < kFixedHeader) {
-    throw DbfError::Damaged(
-        path_, "el archivo sólo tiene " + std::to_string(fileSize) + " bytes, menos que los 32 de la cabecera");
-  }
-  std::vector<std::uint8_t> header(kFixedHeader);  // the fixed part, then the whole header
-  ReadHeader(header);
-  if (header[0] == 0x02) {
-    // dBase II: a header of another shape, which no program of the school writes any longer.
-    throw DbfError::Unsupported(path_, "las tablas de dBase II no son compatibles con este programa");
-  }
-  const bool dBase7 = header[0] == 0x04 || header[0] == 0x8C;
-  const std::size_t fixedHeader = dBase7 ? kDBase7FixedHeader : kFixedHeader;  // before the descriptors
-  const std::size_t descriptorLength = dBase7 ? kDBase7Descriptor : kDescriptor;
-  const std::size_t headerLength = Le16(header.data() + 8);  // bytes before the first record
-  if (headerLength < fixedHeader) {
-    throw DbfError::Damaged(path_,
-                            "la cabecera anuncia " + std::to_string(headerLength) + " bytes, menos que los " +
-                                std::to_string(fixedHeader) + " de su parte fija",
-                            8);
-  }
-  if (headerLength > fileSize) {
-    throw DbfError::Damaged(path_,
-                            "la cabecera anuncia " + std::to_string(headerLength) +
-                                " bytes, pero el archivo sólo tiene " + std::to_string(fileSize),
-                            8);
-  }
-  header.resize(headerLength);
-  ReadHeader(header);
-  const std::uint8_t* const data = header.data();
-  version_ = data[0];
-  languageDriver_ = data[29];
-  codePage_ = CodePageForDriver(languageDriver_);
-  if (dBase7 && languageDriver_ == 0) {
-    const std::span<const std::uint8_t> name = UpToNul(std::span<const std::uint8_t>(data + kDriverName, 32));
-    driverName_.assign(name.begin(), name.end());
-    if (!driverName_.empty()) codePage_ = CodePageForDriverName(driverName_);
-  }
-  decoder_ = CodePageDecoder::For(codePage_);
-  const std::uint32_t promised = Le32(data + 4);  // records the header announces
-  std::size_t recordLength = Le16(data + 10);     // bytes per record, deletion flag included
+// How a header lays its parts out: dBase 7 has a fixed part and descriptors of its own sizes.
+struct DbfFile::HeaderShape {
+  // The shape of the header whose version byte is `version`: dBase 7's for level 7, 0x04 or 0x8C.
+  explicit HeaderShape(std::uint8_t version)
+      : dBase7(version == 0x04 || version == 0x8C),
+        fixedHeader(dBase7 ? kDBase7FixedHeader : kFixedHeader),
+        descriptorLength(dBase7 ? kDBase7Descriptor : kDescriptor),
+        nameBytes(dBase7 ? kDBase7NameBytes : kNameBytes),
+        typeAt(dBase7 ? 32 : 11),
+        lengthAt(dBase7 ? 33 : 16) {}
 
-  const bool visualFoxPro = IsVisualFoxPro();
-  const CodePageDecoder* const nameDecoder = decoder_ != nullptr ? decoder_ : CodePageDecoder::For(1252);
-  const std::size_t nameBytes = dBase7 ? kDBase7NameBytes : kNameBytes;
-  const std::size_t typeAt = dBase7 ? 32 : 11;  // type, then length and decimals, in a descriptor
-  const std::size_t lengthAt = dBase7 ? 33 : 16;
-  struct Descriptor {
-    std::size_t at;  // first byte in the header
-    std::string name;
-    char type;
-    std::uint8_t length, decimals, flags;
-  };
-  std::vector<Descriptor> descriptors;
-  for (std::size_t at = fixedHeader; at < headerLength && data[at] != kTerminator; at += descriptorLength) {
-    // `at`: this descriptor's first byte, below headerLength <= file size.
-    if (at == headerLength - 1 && !descriptors.empty()) {
-      // The header's last byte: some writers end the descriptors with 0x00 or 0x0A there.
-      break;
-    }
-    if (headerLength - at < descriptorLength) {
-      throw DbfError::Damaged(path_,
-                              "la descripción del campo " + std::to_string(descriptors.size() + 1) +
-                                  " no cabe en la cabecera de " + std::to_string(headerLength) + " bytes",
-                              at);
-    }
-    const std::uint8_t* const descriptor = data + at;
-    const std::span<const std::uint8_t> rawName =
-        UpToNul(std::span<const std::uint8_t>(descriptor, nameBytes));  // name bytes before any NUL
-    std::size_t nameLength = rawName.size();                            // without trailing blanks
-    while (nameLength > 0 && rawName[nameLength - 1] == ' ') --nameLength;
-    std::string name;
-    if (nameDecoder != nullptr) {
-      name.resize(nameLength * CodePageDecoder::kMaxUtf8PerByte);
-      name.resize(nameDecoder->Decode(rawName.first(nameLength), name.data()));
-    } else {
-      name.assign(reinterpret_cast<const char*>(rawName.data()), nameLength);
-    }
-    descriptors.push_back(Descriptor{at, std::move(name), static_cast<char>(descriptor[typeAt]), descriptor[lengthAt],
-                                     descriptor[lengthAt + 1], visualFoxPro ? descriptor[18] : std::uint8_t{0}});
-  }
+  bool dBase7;
+  std::size_t fixedHeader;       // bytes before the descriptors
+  std::size_t descriptorLength;  // bytes of one descriptor
+  std::size_t nameBytes;         // the name, NUL-padded, first in a descriptor
+  std::size_t typeAt;            // the type letter in a descriptor, then length and decimals
+  std::size_t lengthAt;
+};
 
-  // A character column's length is its length byte, or with the decimals byte as its high byte
-  // (Clipper, FoxBASE, FoxPro; Excel writes decimals on short ones): the reading under which the
-  // columns fill the record is the one taken.
+// A field descriptor as the header holds it.
+struct DbfFile::Descriptor {
+  std::size_t at;  // first byte in the header
+  std::string name;
+  char type;
+  std::uint8_t length, decimals, flags;
+};
+
+namespace {
+
+// A column's name from its descriptor's name bytes: up to a NUL, less trailing blanks, decoded
+// by `decoder` when there is one.
+std::string DecodeName(std::span<const std::uint8_t> bytes, const CodePageDecoder* decoder) {
+  const std::span<const std::uint8_t> raw = UpToNul(bytes);
+  std::size_t length = raw.size();  // without trailing blanks
+  while (length > 0 && raw[length - 1] == ' ') --length;
+  std::string name;
+  if (decoder != nullptr) {
+    name.resize(length * CodePageDecoder::kMaxUtf8PerByte);
+    name.resize(decoder->Decode(raw.first(length), name.data()));
+  } else {
+    name.assign(reinterpret_cast<const char*>(raw.data()), length);
+  }
+  return name;
+}
+
+// A character column's length is its length byte, or with the decimals byte as its high byte
+// (Clipper, FoxBASE, FoxPro; Excel writes decimals on short ones): whether the columns fill the
+// record under the second reading, the one taken when either does.
+template <class Descriptors>
+bool CharacterLengthsHaveHighBytes(const Descriptors& descriptors, std::size_t recordLength) {
   const auto recordBytes = [&](bool highByte) {  // the deletion flag and every field
     std::uint64_t sum = 1;
-    for (const Descriptor& d : descriptors) sum += d.length + (highByte && d.type == 'C' ? d.decimals << 8 : 0);
+    for (const auto& d : descriptors) sum += d.length + (highByte && d.type == 'C' ? d.decimals << 8 : 0);
     return sum;
   };
-  const bool highByte = recordBytes(true) == recordLength || recordBytes(false) != recordLength;
-  std::vector<std::string> names;
-  std::uint64_t fieldBytes = 0;  // sum of the field lengths, _NullFlags included
-  int bits = 0;                  // _NullFlags bits the fields use
-  bool nullFlagsFound = false;
-  for (Descriptor& d : descriptors) {
-    std::uint32_t length = d.length;  // bytes in the record
-    std::uint8_t decimals = d.decimals;
-    if (d.type == 'C' && highByte) {
-      length += static_cast<std::uint32_t>(decimals) << 8;
-      decimals = 0;
-    }
-    if (length == 0) {
-      throw DbfError::Damaged(path_, "el campo '" + d.name + "' tiene longitud 0", d.at + lengthAt);
-    }
-    const auto offset = educa::checked_cast<std::uint32_t>(fieldBytes);  // this field's start in the record
-    fieldBytes += length;
-    if (visualFoxPro && d.type == '0') {
-      // The hidden system column: null bits and varchar lengths, not listed among the columns.
-      if (!nullFlagsFound || EqualIgnoringAsciiCase(d.name, "_NullFlags")) {
-        nullFlagsOffset_ = offset;
-        nullFlagsLength_ = length;
-        nullFlagsFound = true;
-      }
-      continue;
-    }
-    Layout layout;
-    const ColumnKind kind = KindOf(d.type, visualFoxPro, dBase7);
-    if (kind == ColumnKind::Varchar || (visualFoxPro && kind == ColumnKind::Varbinary)) layout.lengthBit = bits++;
-    const bool nullable = (d.flags & kFieldNullable) != 0;
-    if (nullable) layout.nullBit = bits++;
-    layout.binaryPointer = kind == ColumnKind::Memo && length == 4;
-    layout.dBase7 = dBase7;
-    columns_.push_back(Column{std::string(), d.type, kind, offset, length, decimals, nullable});
-    layouts_.push_back(layout);
-    names.push_back(std::move(d.name));
-  }
+  return recordBytes(true) == recordLength || recordBytes(false) != recordLength;
+}
+
+}  // namespace
+
+void DbfFile::ParseHeader() {
+  std::vector<std::uint8_t> header = ReadFixedHeader();
+  const HeaderShape shape(header[0]);
+  ReadWholeHeader(header, shape);
+  TakeVersionAndCodePage(header, shape.dBase7);
+  const std::vector<Descriptor> descriptors = ReadDescriptors(header, shape);
+  const std::uint32_t promised = Le32(header.data() + 4);  // records the header announces
+  std::size_t recordLength = Le16(header.data() + 10);     // bytes per record, deletion flag included
+  const auto [fieldBytes, nullBits] = TakeColumns(descriptors, recordLength, shape);
 
   // A table without columns that announces no records may give them 0 bytes (a shapefile
   // library writes it so): records of the deletion flag alone.
@@ -388,21 +328,160 @@ void DbfFile::ParseHeader() {
                                 " bytes, pero sus campos ocupan " + std::to_string(fieldBytes + 1),
                             10);
   }
-  if (bits > 0 && !nullFlagsFound) {
+  if (static_cast<std::uint64_t>(nullBits) > std::uint64_t{nullFlagsLength_} * 8) {
+    throw DbfError::Damaged(path_, "el campo _NullFlags sólo tiene sitio para " +
+                                       std::to_string(std::uint64_t{nullFlagsLength_} * 8) +
+                                       " marcas, pero sus campos piden " + std::to_string(nullBits));
+  }
+  CheckRecordsAfterHeader(header, shape, descriptors, recordLength, promised);
+  headerLength_ = header.size();
+  recordLength_ = recordLength;
+  recordCount_ = educa::checked_cast<std::size_t>(promised);
+  NameRepeatedColumns();
+}
+
+// The 32 bytes every header starts with.
+std::vector<std::uint8_t> DbfFile::ReadFixedHeader() const {
+  const std::uint64_t fileSize = bytes_.Size();
+  if (fileSize == 0) throw DbfError::Damaged(path_, "el archivo está vacío");
+  if (fileSize < kFixedHeader) {
+    throw DbfError::Damaged(
+        path_, "el archivo sólo tiene " + std::to_string(fileSize) + " bytes, menos que los 32 de la cabecera");
+  }
+  std::vector<std::uint8_t> header(kFixedHeader);
+  ReadHeader(header);
+  if (header[0] == 0x02) {
+    // dBase II: a header of another shape, which no program of the school writes any longer.
+    throw DbfError::Unsupported(path_, "las tablas de dBase II no son compatibles con este programa");
+  }
+  return header;
+}
+
+// The whole header in place of its fixed part: as long as the fixed part says, checked against
+// the file's size.
+void DbfFile::ReadWholeHeader(std::vector<std::uint8_t>& header, const HeaderShape& shape) const {
+  const std::uint64_t fileSize = bytes_.Size();
+  const std::size_t headerLength = Le16(header.data() + 8);  // bytes before the first record
+  if (headerLength < shape.fixedHeader) {
+    throw DbfError::Damaged(path_,
+                            "la cabecera anuncia " + std::to_string(headerLength) + " bytes, menos que los " +
+                                std::to_string(shape.fixedHeader) + " de su parte fija",
+                            8);
+  }
+  if (headerLength > fileSize) {
+    throw DbfError::Damaged(path_,
+                            "la cabecera anuncia " + std::to_string(headerLength) +
+                                " bytes, pero el archivo sólo tiene " + std::to_string(fileSize),
+                            8);
+  }
+  header.resize(headerLength);
+  ReadHeader(header);
+}
+
+// The version, the language driver and the code page it names, and the decoder of its text.
+void DbfFile::TakeVersionAndCodePage(std::span<const std::uint8_t> header, bool dBase7) {
+  version_ = header[0];
+  languageDriver_ = header[29];
+  codePage_ = CodePageForDriver(languageDriver_);
+  if (dBase7 && languageDriver_ == 0) {
+    const std::span<const std::uint8_t> name = UpToNul(header.subspan(kDriverName, 32));
+    driverName_.assign(name.begin(), name.end());
+    if (!driverName_.empty()) codePage_ = CodePageForDriverName(driverName_);
+  }
+  decoder_ = CodePageDecoder::For(codePage_);
+}
+
+// The field descriptors, up to their terminator or the header's end.
+std::vector<DbfFile::Descriptor> DbfFile::ReadDescriptors(std::span<const std::uint8_t> header,
+                                                          const HeaderShape& shape) const {
+  const bool visualFoxPro = IsVisualFoxPro();
+  const CodePageDecoder* const nameDecoder = decoder_ != nullptr ? decoder_ : CodePageDecoder::For(1252);
+  const std::size_t headerLength = header.size();
+  std::vector<Descriptor> descriptors;
+  for (std::size_t at = shape.fixedHeader; at < headerLength && header[at] != kTerminator;
+       at += shape.descriptorLength) {
+    // `at`: this descriptor's first byte, below headerLength <= file size.
+    if (at == headerLength - 1 && !descriptors.empty()) {
+      // The header's last byte: some writers end the descriptors with 0x00 or 0x0A there.
+      break;
+    }
+    if (headerLength - at < shape.descriptorLength) {
+      throw DbfError::Damaged(path_,
+                              "la descripción del campo " + std::to_string(descriptors.size() + 1) +
+                                  " no cabe en la cabecera de " + std::to_string(headerLength) + " bytes",
+                              at);
+    }
+    const std::span<const std::uint8_t> descriptor = header.subspan(at, shape.descriptorLength);
+    descriptors.push_back(Descriptor{at, DecodeName(descriptor.first(shape.nameBytes), nameDecoder),
+                                     static_cast<char>(descriptor[shape.typeAt]), descriptor[shape.lengthAt],
+                                     descriptor[shape.lengthAt + 1], visualFoxPro ? descriptor[18] : std::uint8_t{0}});
+  }
+  return descriptors;
+}
+
+// The columns of the descriptors, each where the one before ends, and Visual FoxPro's
+// _NullFlags: what the fields take of a record, and how many of _NullFlags' bits they use.
+DbfFile::FieldsTaken DbfFile::TakeColumns(const std::vector<Descriptor>& descriptors, std::size_t recordLength,
+                                          const HeaderShape& shape) {
+  const bool highByte = CharacterLengthsHaveHighBytes(descriptors, recordLength);
+  const bool visualFoxPro = IsVisualFoxPro();
+  FieldsTaken taken{0, 0};
+  bool nullFlagsFound = false;
+  for (const Descriptor& d : descriptors) {
+    std::uint32_t length = d.length;  // bytes in the record
+    std::uint8_t decimals = d.decimals;
+    if (d.type == 'C' && highByte) {
+      length += static_cast<std::uint32_t>(decimals) << 8;
+      decimals = 0;
+    }
+    if (length == 0) {
+      throw DbfError::Damaged(path_, "el campo '" + d.name + "' tiene longitud 0", d.at + shape.lengthAt);
+    }
+    const auto offset = educa::checked_cast<std::uint32_t>(taken.bytes);  // this field's start in the record
+    taken.bytes += length;
+    if (visualFoxPro && d.type == '0') {
+      // The hidden system column: null bits and varchar lengths, not listed among the columns.
+      if (!nullFlagsFound || EqualIgnoringAsciiCase(d.name, "_NullFlags")) {
+        nullFlagsOffset_ = offset;
+        nullFlagsLength_ = length;
+        nullFlagsFound = true;
+      }
+      continue;
+    }
+    AddColumn(d, offset, length, decimals, shape.dBase7, taken.nullBits);
+  }
+  if (taken.nullBits > 0 && !nullFlagsFound) {
     // Columns marked nullable or variable in a table without _NullFlags (written by other tools
     // than Visual FoxPro): no value is null, and a varchar fills its column.
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       columns_[i].nullable = false;
       layouts_[i].nullBit = layouts_[i].lengthBit = -1;
     }
-    bits = 0;
+    taken.nullBits = 0;
   }
-  if (static_cast<std::uint64_t>(bits) > std::uint64_t{nullFlagsLength_} * 8) {
-    throw DbfError::Damaged(path_, "el campo _NullFlags sólo tiene sitio para " +
-                                       std::to_string(std::uint64_t{nullFlagsLength_} * 8) +
-                                       " marcas, pero sus campos piden " + std::to_string(bits));
-  }
-  const std::uint64_t fit = (fileSize - headerLength) / recordLength;  // whole records after the header
+  return taken;
+}
+
+// The column of a descriptor, its name as stored; `nullBits`: the _NullFlags bits taken so far.
+void DbfFile::AddColumn(const Descriptor& d, std::uint32_t offset, std::uint32_t length, std::uint8_t decimals,
+                        bool dBase7, int& nullBits) {
+  Layout layout;
+  const ColumnKind kind = KindOf(d.type, IsVisualFoxPro(), dBase7);
+  if (kind == ColumnKind::Varchar || (IsVisualFoxPro() && kind == ColumnKind::Varbinary)) layout.lengthBit = nullBits++;
+  const bool nullable = (d.flags & kFieldNullable) != 0;
+  if (nullable) layout.nullBit = nullBits++;
+  layout.binaryPointer = kind == ColumnKind::Memo && length == 4;
+  layout.dBase7 = dBase7;
+  columns_.push_back(Column{d.name, d.type, kind, offset, length, decimals, nullable});
+  layouts_.push_back(layout);
+}
+
+// The records the header promises fit in the file, and start right after the header.
+void DbfFile::CheckRecordsAfterHeader(std::span<const std::uint8_t> header, const HeaderShape& shape,
+                                      const std::vector<Descriptor>& descriptors, std::size_t recordLength,
+                                      std::uint32_t promised) const {
+  const std::size_t headerLength = header.size();
+  const std::uint64_t fit = (bytes_.Size() - headerLength) / recordLength;  // whole records after the header
   if (promised > fit) {
     throw DbfError::Damaged(path_,
                             "la cabecera anuncia " + std::to_string(promised) + " registros de " +
@@ -410,38 +489,35 @@ void DbfFile::ParseHeader() {
                                 std::to_string(fit),
                             4);
   }
-  // The records start right after the header: the byte before the first one is the header's
-  // own, its terminator or what pads it, never a deletion flag. A header one byte too long
-  // makes that byte the first record's flag, and shifts every value read after it.
-  const std::size_t terminatorAt = descriptors.empty() ? fixedHeader : descriptors.back().at + descriptorLength;
+  // The byte before the first record is the header's own, its terminator or what pads it,
+  // never a deletion flag. A header one byte too long makes that byte the first record's flag,
+  // and shifts every value read after it.
+  const std::size_t terminatorAt =
+      descriptors.empty() ? shape.fixedHeader : descriptors.back().at + shape.descriptorLength;
   if (promised > 0 && headerLength > terminatorAt + 1 &&
-      (data[headerLength - 1] == ' ' || data[headerLength - 1] == kDeletedFlag)) {
+      (header[headerLength - 1] == ' ' || header[headerLength - 1] == kDeletedFlag)) {
     throw DbfError::Damaged(path_,
                             "la cabecera dice que los registros empiezan en el byte " + std::to_string(headerLength) +
                                 ", pero el anterior es la marca de borrado de un registro",
                             8);
   }
-  headerLength_ = headerLength;
-  recordLength_ = recordLength;
-  recordCount_ = educa::checked_cast<std::size_t>(promised);
+}
 
-  // Duplicate names: the second is NAME_1, the third NAME_2, skipping names the file already has.
+// Repeated names: the second is NAME_1, the third NAME_2, skipping names the file already has.
+void DbfFile::NameRepeatedColumns() {
   std::unordered_set<std::string> taken;  // upper-case names in use
-  for (const std::string& name : names) taken.insert(AsciiUpper(name));
+  for (const Column& column : columns_) taken.insert(AsciiUpper(column.name));
   std::unordered_set<std::string> seen;  // upper-case names given so far
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string name = std::move(names[i]);
-    if (!seen.insert(AsciiUpper(name)).second) {
-      for (int suffix = 1;; ++suffix) {
-        std::string candidate = name + "_" + std::to_string(suffix);
-        if (taken.insert(AsciiUpper(candidate)).second) {
-          name = std::move(candidate);
-          seen.insert(AsciiUpper(name));
-          break;
-        }
+  for (Column& column : columns_) {
+    if (seen.insert(AsciiUpper(column.name)).second) continue;
+    for (int suffix = 1;; ++suffix) {
+      std::string candidate = column.name + "_" + std::to_string(suffix);
+      if (taken.insert(AsciiUpper(candidate)).second) {
+        column.name = std::move(candidate);
+        seen.insert(AsciiUpper(column.name));
+        break;
       }
     }
-    columns_[i].name = std::move(name);
   }
 }
 
@@ -539,7 +615,8 @@ std::optional<std::size_t> DbfFile::FindColumn(std::string_view name) const {
 
 const std::uint8_t* DbfFile::Record(std::size_t record) const {
   if (record >= recordCount_) {
-    throw std::out_of_range("Registro " + std::to_string(record) + " fuera de la tabla " + path_);
+    throw std::out_of_range("dbf::DbfFile: record " + std::to_string(record) + " asked for; " + path_ + " has " +
+                            std::to_string(recordCount_) + " records");
   }
   // A record before the window wraps round to a large difference and is read as well.
   if (record - windowFirst_ >= windowCount_) ReadRecordsFrom(record);
@@ -553,7 +630,10 @@ void DbfFile::ReadRecordsFrom(std::size_t record) const {
   const std::size_t count = std::min(recordCount_ - record, std::max<std::size_t>(1, kWindowBytes / recordLength_));
   windowCount_ = 0;  // nothing valid until the read completes
   const std::size_t bytes = count * recordLength_;
-  window_.resize(bytes + kRecordSlack);
+  // The records, then the padding RecordBytes promises: a reader that takes sixteen bytes at a
+  // time from anywhere in the last record stays inside the window.
+  window_.resize(bytes + kRecordPadding);
+  std::fill(window_.begin() + static_cast<std::ptrdiff_t>(bytes), window_.end(), std::uint8_t{0});
   const platform::InputFile::Read read =
       bytes_.ReadAt(headerLength_ + std::uint64_t{record} * recordLength_, std::span(window_).first(bytes));
   // The header promised these records and the file held them when it was opened: fewer bytes
@@ -656,14 +736,148 @@ Value DbfFile::ReadMemo(std::size_t record, std::size_t column, std::span<const 
   return value;
 }
 
+namespace {
+
+// L: T, Y true and F, N false, in either case; '?', a blank or anything else is no value.
+Value ReadLogical(std::span<const std::uint8_t> field) {
+  Value value;
+  switch (field[0]) {
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+      value.kind = Value::Kind::Logical;
+      value.logical = true;
+      break;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+      value.kind = Value::Kind::Logical;
+      value.logical = false;
+      break;
+    default:
+      break;
+  }
+  return value;
+}
+
+// D: YYYYMMDD; anything that is no real date is no value.
+Value ReadDate(std::span<const std::uint8_t> field) {
+  Value value;
+  if (field.size() < 8) return value;
+  const std::uint8_t* const d = field.data();
+  if (!std::all_of(d, d + 8, [](std::uint8_t b) { return b >= '0' && b <= '9'; })) return value;
+  const int year = Digits(d, 4), month = Digits(d + 4, 2), day = Digits(d + 6, 2);
+  if (!IsRealDate(year, month, day)) return value;
+  value.kind = Value::Kind::Date;
+  value.year = year;
+  value.month = month;
+  value.day = day;
+  return value;
+}
+
+// I: 32-bit little-endian; dBase 7's I and +: big-endian, the sign bit flipped.
+Value ReadInteger(std::span<const std::uint8_t> field, bool dBase7) {
+  Value value;
+  value.kind = Value::Kind::Integer;
+  value.integer = dBase7 ? std::bit_cast<std::int32_t>(Be32(field.data()) ^ 0x80000000u)
+                         : std::bit_cast<std::int32_t>(Le32(field.data()));
+  return value;
+}
+
+// Visual FoxPro's B: an IEEE double, little-endian; dBase 7's O: big-endian, and ordered so that
+// the bytes sort as the numbers. FoxPro writes no NaN or infinity: such bits are no value.
+Value ReadDouble(std::span<const std::uint8_t> field, bool dBase7) {
+  std::uint64_t bits = Le64(field.data());
+  if (dBase7) {
+    // A positive number has its sign bit set, a negative one all its bits inverted.
+    bits = Be64(field.data());
+    bits = (bits >> 63) != 0 ? bits ^ (std::uint64_t{1} << 63) : ~bits;
+  }
+  Value value;
+  const auto number = std::bit_cast<double>(bits);
+  if (!std::isfinite(number)) return value;
+  value.kind = Value::Kind::Number;
+  value.number = number;
+  return value;
+}
+
+// Y: 64-bit little-endian, in 1/10000.
+Value ReadCurrency(std::span<const std::uint8_t> field) {
+  Value value;
+  value.kind = Value::Kind::Currency;
+  value.integer = std::bit_cast<std::int64_t>(Le64(field.data()));
+  return value;
+}
+
+// T: the julian day and the milliseconds since midnight, little-endian; dBase 7's @: a
+// big-endian double of milliseconds since the start of 31 December of year 0 (day 1 is 1 January
+// of year 1). Out of range is no value.
+Value ReadDateTime(std::span<const std::uint8_t> field, bool dBase7) {
+  Value value;
+  if (dBase7) {
+    const auto milliseconds = std::bit_cast<double>(Be64(field.data()));
+    if (!(milliseconds >= kMillisecondsPerDay && milliseconds < 4e15)) return value;
+    const auto whole = static_cast<std::int64_t>(milliseconds);
+    FromJulianDay(whole / kMillisecondsPerDay + 1721425, static_cast<std::int32_t>(whole % kMillisecondsPerDay), value);
+    return value;
+  }
+  const auto julianDay = std::bit_cast<std::int32_t>(Le32(field.data()));         // days since 4713 BC
+  const auto milliseconds = std::bit_cast<std::int32_t>(Le32(field.data() + 4));  // since midnight
+  if (julianDay <= 0 || milliseconds < 0 || milliseconds >= kMillisecondsPerDay) return value;
+  FromJulianDay(julianDay, milliseconds, value);
+  return value;
+}
+
+}  // namespace
+
 Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch) const {
   const std::uint8_t* const bytes = Record(record);
   if (column >= columns_.size()) {
-    throw std::out_of_range("Campo " + std::to_string(column) + " fuera de la tabla " + path_);
+    throw std::out_of_range("dbf::DbfFile: column " + std::to_string(column) + " asked for; " + path_ + " has " +
+                            std::to_string(columns_.size()) + " columns");
   }
   const Column& c = columns_[column];
   const Layout& layout = layouts_[column];
   const std::span<const std::uint8_t> field(bytes + 1 + c.offset, c.length);
+  RequireReading(c);
+  if (layout.nullBit >= 0 && Bit(bytes, layout.nullBit)) return Value{};
+  switch (c.kind) {
+    case ColumnKind::Character:
+      return ReadCharacter(field, scratch, c, record);
+    case ColumnKind::Varchar:
+      return ReadVarchar(bytes, field, scratch, column, record);
+    case ColumnKind::Numeric:
+    case ColumnKind::Float:
+      return ReadNumeric(field, c, record);
+    case ColumnKind::Logical:
+      return ReadLogical(field);
+    case ColumnKind::Date:
+      return ReadDate(field);
+    case ColumnKind::Memo:
+      return ReadMemo(record, column, field, scratch);
+    case ColumnKind::Integer:
+      return ReadInteger(field, layout.dBase7);
+    case ColumnKind::Double:
+      return ReadDouble(field, layout.dBase7);
+    case ColumnKind::Currency:
+      return ReadCurrency(field);
+    case ColumnKind::DateTime:
+      return ReadDateTime(field, layout.dBase7);
+    case ColumnKind::Varbinary:
+    case ColumnKind::Blob:
+    case ColumnKind::General:
+    case ColumnKind::BinaryMemo:
+    case ColumnKind::Unknown:
+      break;
+  }
+  FailUnreadable(c);
+}
+
+// A column of a kind without a reading, or of a fixed width it does not have, fails whatever
+// its value, null or not.
+void DbfFile::RequireReading(const Column& c) const {
   const auto requireLength = [&](std::uint32_t expected) {
     if (c.length != expected) {
       FailUnreadable(c, "mide " + std::to_string(c.length) + " bytes en lugar de " + std::to_string(expected));
@@ -687,133 +901,62 @@ Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch
     default:
       break;
   }
+}
 
+// C: text up to a NUL, trailing blanks dropped.
+Value DbfFile::ReadCharacter(std::span<const std::uint8_t> field, std::string& scratch, const Column& c,
+                             std::size_t record) const {
+  const std::span<const std::uint8_t> text = UpToNul(field);  // the stored bytes
+  std::size_t length = text.size();                           // without trailing blanks
+  while (length > 0 && text[length - 1] == ' ') --length;
   Value value;
-  if (layout.nullBit >= 0 && Bit(bytes, layout.nullBit)) return value;
-  switch (c.kind) {
-    case ColumnKind::Character: {
-      std::span<const std::uint8_t> text = UpToNul(field);  // the stored bytes
-      std::size_t length = text.size();                     // without trailing blanks
-      while (length > 0 && text[length - 1] == ' ') --length;
-      value.kind = Value::Kind::Text;
-      value.text = DecodeText(text.first(length), scratch, c, record);
-      return value;
+  value.kind = Value::Kind::Text;
+  value.text = DecodeText(text.first(length), scratch, c, record);
+  return value;
+}
+
+// V: the column's whole width, or as many bytes as its last one says when its length bit is
+// set; up to a NUL, blanks kept.
+Value DbfFile::ReadVarchar(const std::uint8_t* bytes, std::span<const std::uint8_t> field, std::string& scratch,
+                           std::size_t column, std::size_t record) const {
+  const Column& c = columns_[column];
+  const Layout& layout = layouts_[column];
+  std::span<const std::uint8_t> text = field;
+  if (layout.lengthBit >= 0 && Bit(bytes, layout.lengthBit)) {
+    const std::uint8_t length = field.back();  // bytes held, stored in the last byte
+    if (length >= field.size()) {
+      throw DbfError::Damaged(path_,
+                              "el campo '" + c.name + "' del registro " + std::to_string(record + 1) + " dice tener " +
+                                  std::to_string(length) + " bytes, pero sólo le caben " +
+                                  std::to_string(field.size() - 1),
+                              headerLength_ + record * recordLength_ + 1 + c.offset + c.length - 1);
     }
-    case ColumnKind::Varchar: {
-      std::span<const std::uint8_t> text = field;  // the whole width unless the length bit is set
-      if (layout.lengthBit >= 0 && Bit(bytes, layout.lengthBit)) {
-        const std::uint8_t length = field.back();  // bytes held, stored in the last byte
-        if (length >= field.size()) {
-          throw DbfError::Damaged(path_,
-                                  "el campo '" + c.name + "' del registro " + std::to_string(record + 1) +
-                                      " dice tener " + std::to_string(length) + " bytes, pero sólo le caben " +
-                                      std::to_string(field.size() - 1),
-                                  headerLength_ + record * recordLength_ + 1 + c.offset + c.length - 1);
-        }
-        text = field.first(length);
-      }
-      value.kind = Value::Kind::Text;
-      value.text = DecodeText(UpToNul(text), scratch, c, record);
-      return value;
-    }
-    case ColumnKind::Numeric:
-    case ColumnKind::Float:
-      if (const std::optional<double> number = ParseNumber(field)) {
-        value.kind = Value::Kind::Number;
-        value.number = *number;
-      } else if (const std::span<const std::uint8_t> text = TrimBlanks(field); !text.empty()) {
-        // Blank is no value; any other text that is no number is damage, not a 0 written in
-        // the document without a word. Asterisks are what dBase stores for a number too wide
-        // for its column: the number itself is lost, and no value stands in for it.
-        const bool overflow = std::all_of(text.begin(), text.end(), [](std::uint8_t b) { return b == '*'; });
-        throw DbfError::Damaged(
-            path_,
-            "el campo '" + c.name + "' del registro " + std::to_string(record + 1) + " tiene '" + ShownBytes(text) +
-                "', " +
-                (overflow ? "que no es un número: el número no cabía en el campo al guardarse" : "que no es un número"),
-            headerLength_ + record * recordLength_ + 1 + c.offset);
-      }
-      return value;
-    case ColumnKind::Logical:
-      switch (field[0]) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
-          value.kind = Value::Kind::Logical;
-          value.logical = true;
-          break;
-        case 'F':
-        case 'f':
-        case 'N':
-        case 'n':
-          value.kind = Value::Kind::Logical;
-          value.logical = false;
-          break;
-        default:
-          break;  // '?', blank or anything else: no value
-      }
-      return value;
-    case ColumnKind::Date: {
-      if (field.size() < 8) return value;
-      const std::uint8_t* const d = field.data();
-      if (!std::all_of(d, d + 8, [](std::uint8_t b) { return b >= '0' && b <= '9'; })) return value;
-      const int year = Digits(d, 4), month = Digits(d + 4, 2), day = Digits(d + 6, 2);
-      if (!IsRealDate(year, month, day)) return value;
-      value.kind = Value::Kind::Date;
-      value.year = year;
-      value.month = month;
-      value.day = day;
-      return value;
-    }
-    case ColumnKind::Memo:
-      return ReadMemo(record, column, field, scratch);
-    case ColumnKind::Integer:
-      value.kind = Value::Kind::Integer;
-      value.integer = layout.dBase7 ? std::bit_cast<std::int32_t>(Be32(field.data()) ^ 0x80000000u)
-                                    : std::bit_cast<std::int32_t>(Le32(field.data()));
-      return value;
-    case ColumnKind::Double: {
-      std::uint64_t bits = Le64(field.data());  // IEEE, little-endian
-      if (layout.dBase7) {
-        // Big-endian; a positive number has its sign bit set, a negative one all its bits inverted.
-        bits = Be64(field.data());
-        bits = (bits >> 63) != 0 ? bits ^ (std::uint64_t{1} << 63) : ~bits;
-      }
-      const auto number = std::bit_cast<double>(bits);
-      if (!std::isfinite(number)) return value;  // FoxPro writes no NaN or infinity
-      value.kind = Value::Kind::Number;
-      value.number = number;
-      return value;
-    }
-    case ColumnKind::Currency:
-      value.kind = Value::Kind::Currency;
-      value.integer = std::bit_cast<std::int64_t>(Le64(field.data()));
-      return value;
-    case ColumnKind::DateTime: {
-      if (layout.dBase7) {
-        // Milliseconds since the start of 31 December of year 0: day 1 is 1 January of year 1.
-        const auto milliseconds = std::bit_cast<double>(Be64(field.data()));
-        if (!(milliseconds >= kMillisecondsPerDay && milliseconds < 4e15)) return value;
-        const auto whole = static_cast<std::int64_t>(milliseconds);
-        FromJulianDay(whole / kMillisecondsPerDay + 1721425, static_cast<std::int32_t>(whole % kMillisecondsPerDay),
-                      value);
-        return value;
-      }
-      const auto julianDay = std::bit_cast<std::int32_t>(Le32(field.data()));         // days since 4713 BC
-      const auto milliseconds = std::bit_cast<std::int32_t>(Le32(field.data() + 4));  // since midnight
-      if (julianDay <= 0 || milliseconds < 0 || milliseconds >= kMillisecondsPerDay) return value;
-      FromJulianDay(julianDay, milliseconds, value);
-      return value;
-    }
-    case ColumnKind::Varbinary:
-    case ColumnKind::Blob:
-    case ColumnKind::General:
-    case ColumnKind::BinaryMemo:
-    case ColumnKind::Unknown:
-      break;
+    text = field.first(length);
   }
-  FailUnreadable(c);
+  Value value;
+  value.kind = Value::Kind::Text;
+  value.text = DecodeText(UpToNul(text), scratch, c, record);
+  return value;
+}
+
+// N and F: a number as dBase writes it; blank is no value, and any other text that is no number
+// is damage, not a 0 written in the document without a word.
+Value DbfFile::ReadNumeric(std::span<const std::uint8_t> field, const Column& c, std::size_t record) const {
+  Value value;
+  if (const std::optional<double> number = ParseNumber(field)) {
+    value.kind = Value::Kind::Number;
+    value.number = *number;
+  } else if (const std::span<const std::uint8_t> text = TrimBlanks(field); !text.empty()) {
+    // Asterisks are what dBase stores for a number too wide for its column: the number itself is
+    // lost, and no value stands in for it.
+    const bool overflow = std::all_of(text.begin(), text.end(), [](std::uint8_t b) { return b == '*'; });
+    throw DbfError::Damaged(
+        path_,
+        "el campo '" + c.name + "' del registro " + std::to_string(record + 1) + " tiene '" + ShownBytes(text) + "', " +
+            (overflow ? "que no es un número: el número no cabía en el campo al guardarse" : "que no es un número"),
+        headerLength_ + record * recordLength_ + 1 + c.offset);
+  }
+  return value;
 }
 
 }  // namespace dbf

@@ -113,11 +113,13 @@ class DbfFile {
   std::optional<std::size_t> NextLiveRecord(std::size_t from) const;
   // The stored bytes of `record` (physical index from 0): the deletion flag, then each column at
   // 1 + its offset, valid until a record that is not among the last read is asked for.
-  // kRecordSlack more bytes after them may be read (what they hold is no part of the record),
-  // so that a reader may take a column's bytes a block at a time. std::out_of_range for a
-  // record that does not exist.
+  // std::out_of_range for a record that does not exist.
+  //
+  // Padding: the kRecordPadding bytes after the span may be read too, so that a reader may take
+  // a column's bytes, or the record's, sixteen at a time without looking where the record ends.
+  // What they hold is no part of the record: the records read with it that follow it, then zeros.
   std::span<const std::uint8_t> RecordBytes(std::size_t record) const;
-  static constexpr std::size_t kRecordSlack = 16;
+  static constexpr std::size_t kRecordPadding = 16;
   // Whether Read gives the text of `column` as its stored bytes up to the first NUL, less
   // trailing blanks, whenever those bytes are ASCII: a C column without a null bit, in a code
   // page that decodes ASCII to itself. A reader may then take such text from RecordBytes.
@@ -126,7 +128,7 @@ class DbfFile {
   // The value of `column` in `record` (physical index from 0). Decoded text goes into `scratch`,
   // which is only allocated when it is too small. Throws DbfError for a column kind that has no
   // reading, text in a code page not decoded, or a damaged or missing memo; std::out_of_range
-  // for a record or column that does not exist.
+  // (a fault of the calling code, in English) for a record or column that does not exist.
   Value Read(std::size_t record, std::size_t column, std::string& scratch) const;
 
  private:
@@ -137,9 +139,29 @@ class DbfFile {
     bool dBase7 = false;         // I, +, O, @ stored big-endian so that their bytes sort as the values
   };
 
+  struct HeaderShape;
+  struct Descriptor;
+  struct FieldsTaken {
+    std::uint64_t bytes;  // of a record, _NullFlags included
+    int nullBits;         // the bits of _NullFlags the columns use
+  };
+
   DbfFile(std::string path, platform::InputFile bytes);
+  // The header, read and checked in turn: the members below take what it says.
   void ParseHeader();
+  std::vector<std::uint8_t> ReadFixedHeader() const;
+  void ReadWholeHeader(std::vector<std::uint8_t>& header, const HeaderShape& shape) const;
   void ReadHeader(std::span<std::uint8_t> header) const;
+  void TakeVersionAndCodePage(std::span<const std::uint8_t> header, bool dBase7);
+  std::vector<Descriptor> ReadDescriptors(std::span<const std::uint8_t> header, const HeaderShape& shape) const;
+  FieldsTaken TakeColumns(const std::vector<Descriptor>& descriptors, std::size_t recordLength,
+                          const HeaderShape& shape);
+  void AddColumn(const Descriptor& descriptor, std::uint32_t offset, std::uint32_t length, std::uint8_t decimals,
+                 bool dBase7, int& nullBits);
+  void CheckRecordsAfterHeader(std::span<const std::uint8_t> header, const HeaderShape& shape,
+                               const std::vector<Descriptor>& descriptors, std::size_t recordLength,
+                               std::uint32_t promised) const;
+  void NameRepeatedColumns();
   void AttachMemo(MemoFile memo) { memo_ = std::move(memo); }
   bool NeedsMemo() const;
   MemoFormat ExpectedMemoFormat() const;
@@ -150,6 +172,13 @@ class DbfFile {
   // Text of `column` in `record`, for the message when a byte cannot be decoded.
   std::string_view DecodeText(std::span<const std::uint8_t> bytes, std::string& scratch, const Column& column,
                               std::size_t record) const;
+  // The readings of the column kinds that need the table's own state.
+  void RequireReading(const Column& column) const;
+  Value ReadCharacter(std::span<const std::uint8_t> field, std::string& scratch, const Column& column,
+                      std::size_t record) const;
+  Value ReadVarchar(const std::uint8_t* bytes, std::span<const std::uint8_t> field, std::string& scratch,
+                    std::size_t column, std::size_t record) const;
+  Value ReadNumeric(std::span<const std::uint8_t> field, const Column& column, std::size_t record) const;
   Value ReadMemo(std::size_t record, std::size_t column, std::span<const std::uint8_t> field,
                  std::string& scratch) const;
   [[noreturn]] void FailUnreadable(const Column& column, std::string_view why = {}) const;
@@ -169,7 +198,7 @@ class DbfFile {
   std::uint32_t nullFlagsLength_ = 0;  // 0: the table has no _NullFlags
   std::vector<Column> columns_;
   std::vector<Layout> layouts_;               // one per column
-  mutable std::vector<std::uint8_t> window_;  // records as last read from the file
+  mutable std::vector<std::uint8_t> window_;  // records as last read from the file, then the padding
   mutable std::size_t windowFirst_ = 0;       // the first record in window_
   mutable std::size_t windowCount_ = 0;       // records in window_
 };

@@ -16,21 +16,6 @@ namespace {
 
 const std::string kChanged = ": el archivo ha cambiado o se ha acortado mientras se leía";
 
-// `fixture` with `records` records, its own over and over: more than one read's worth.
-Bytes Repeated(const Bytes& fixture, std::size_t records) {
-  const std::size_t headerLength = Le16(fixture, 8);
-  const std::size_t recordLength = Le16(fixture, 10);
-  const std::size_t own = (fixture.size() - headerLength) / recordLength;
-  Bytes table(fixture.begin(), fixture.begin() + static_cast<std::ptrdiff_t>(headerLength));
-  PutLe32(table, 4, static_cast<std::uint32_t>(records));
-  for (std::size_t i = 0; i < records; ++i) {
-    const auto start = fixture.begin() + static_cast<std::ptrdiff_t>(RecordStart(fixture, i % own));
-    table.insert(table.end(), start, start + static_cast<std::ptrdiff_t>(recordLength));
-  }
-  table.push_back(0x1A);
-  return table;
-}
-
 TEST(DbfChangedFile, TableCutWhileReadIsAReadErrorNamingIt) {
   TempFolder folder;
   const Bytes table = Repeated(FixtureBytes("PLAIN3.DBF"), 60000);  // about 1.1 MB

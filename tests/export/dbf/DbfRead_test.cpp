@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -680,6 +681,30 @@ TEST(DbfRecords, AMovedTableKeepsReadingItsBytesAndMemo) {
   target = std::move(fromMemory);  // the file it held is closed
   EXPECT_EQ(ReadDescribed(target, 0, "NOTAS"), "text:memo vfp ñ");
   EXPECT_EQ(ReadDescribed(target, 0, "NOMBRE"), "text:Pérez");
+}
+
+// A reader may take sixteen bytes at a time from a record without looking where it ends: after
+// each record come the records read with it, and zeros after the last of them (never what the
+// file holds beyond, such as the end-of-file mark after the table's last record).
+TEST(DbfRecords, EachRecordIsFollowedByItsPadding) {
+  const Bytes table = Repeated(FixtureBytes("PLAIN3.DBF"), 30000);  // several reads' worth
+  const DbfFile file = FromBytes(table);
+  const Bytes zeros(DbfFile::kRecordPadding, 0);
+  std::size_t lastOfARead = 0;
+  for (std::size_t record = 0; record < file.RecordCount(); ++record) {
+    const std::span<const std::uint8_t> bytes = file.RecordBytes(record);
+    const Bytes padding(bytes.data() + bytes.size(), bytes.data() + bytes.size() + DbfFile::kRecordPadding);
+    if (padding == zeros) {
+      ++lastOfARead;
+      continue;
+    }
+    const auto next = table.begin() + static_cast<std::ptrdiff_t>(RecordStart(table, record + 1));
+    ASSERT_LT(record + 1, file.RecordCount());
+    ASSERT_EQ(padding, Bytes(next, next + DbfFile::kRecordPadding)) << "record " << record;
+  }
+  EXPECT_GE(lastOfARead, 3u);
+  const std::span<const std::uint8_t> last = file.RecordBytes(file.RecordCount() - 1);
+  EXPECT_EQ(Bytes(last.data() + last.size(), last.data() + last.size() + DbfFile::kRecordPadding), zeros);
 }
 
 TEST(DbfRecords, IndexesOutsideTheTableAreProgrammingErrors) {

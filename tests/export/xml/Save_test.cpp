@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the exchange document: real files in a real folder, each file read back by pugixml.
+#include "export/DocumentOutput.h"
 #include "export/ExchangeDocument.h"
 #include "support/ExpectMessage.h"
 
 #include "base/ErrorText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -32,7 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using exchange::ExchangeDocument;
 using exchange::SaveError;
-using Node = ExchangeDocument::Node;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,26 +66,46 @@ const std::pair<std::string, std::string> kValues[] = {
     {"", ""},
 };
 
-// A small document with `rows` rows of every kind of value, written to `output`.
+// One row of `attributes`, formed as the export forms its rows.
+void WriteRow(ExchangeDocument& document, const std::vector<std::pair<std::string, std::string>>& attributes) {
+  char* at = document.BeginRow(0);
+  for (const auto& [name, value] : attributes) {
+    at = document.Reserve(at, name.size() + 3);
+    *at++ = ' ';
+    at = std::copy(name.begin(), name.end(), at);
+    *at++ = '=';
+    *at++ = '"';
+    at = document.PutEscaped(at, value);
+    at = document.Reserve(at, 1);
+    *at++ = '"';
+  }
+  document.EndRow(at);
+}
+
+// The value of attribute V`v` in row `i` of the sample: `big`, when there is one, in the first.
+std::string SampleValue(std::size_t i, std::size_t v, const std::string& big, bool readBack) {
+  if (i == 0 && v == 0 && !big.empty()) return big;
+  const auto& value = kValues[(i + v) % std::size(kValues)];
+  return readBack ? value.second : value.first;
+}
+
+// A small document with `rows` rows of every kind of value (`big` too, when not empty), written
+// to `output`.
 void WriteSample(exchange::DocumentOutput& output, std::size_t rows = 3, const std::string& big = "") {
   ExchangeDocument document(output);
-  document.AppendChild(ExchangeDocument::kDocument, document.CreateProcessingInstruction("xml"));
-  const Node root = document.CreateElement("SERVICIO");
-  document.AppendChild(ExchangeDocument::kDocument, root);
-  document.SetAttribute(root, "autor", "PLENHORA");
-  if (!big.empty()) document.SetAttribute(root, "GRANDE", big);
-  const Node section = document.CreateElement("PROFT");
-  document.AppendChild(root, section);
+  document.BeginDocument("PLENHORA", "07/03/2026 9:05:00", "HORARIOS");
+  document.BeginSection("PROFT", "PROFF");
   for (std::size_t i = 0; i < rows; ++i) {
-    const Node row = document.CreateElement("PROFF");
-    document.AppendChild(section, row);
-    document.SetAttribute(row, "ID", static_cast<std::int32_t>(i + 1));
+    std::vector<std::pair<std::string, std::string>> attributes = {{"ID", std::to_string(i + 1)}};
     for (std::size_t v = 0; v < std::size(kValues); ++v) {
-      document.SetAttribute(row, "V" + std::to_string(v), kValues[(i + v) % std::size(kValues)].first);
+      attributes.emplace_back("V" + std::to_string(v), SampleValue(i, v, big, false));
     }
+    WriteRow(document, attributes);
   }
-  document.AppendChild(root, document.CreateElement("AULAT"));
-  document.Finish();
+  document.EndSection();
+  document.BeginSection("AULAT", "AULAF");
+  document.EndSection();
+  document.EndDocument();
 }
 
 std::string SampleBytes(std::size_t rows = 3, const std::string& big = "") {
@@ -108,7 +130,6 @@ void ExpectSample(const fs::path& file, std::size_t rows, const std::string& big
   const pugi::xml_parse_result result = parsed.load_file(file.c_str());
   ASSERT_TRUE(result) << result.description();
   const pugi::xml_node root = parsed.child("SERVICIO");
-  EXPECT_EQ(root.attribute("GRANDE").value(), big);
   std::size_t i = 0;
   for (const pugi::xml_node row : root.child("PROFT").children("PROFF")) {
     std::vector<std::string> names;
@@ -118,8 +139,7 @@ void ExpectSample(const fs::path& file, std::size_t rows, const std::string& big
     EXPECT_EQ(row.attribute("ID").as_ullong(), i + 1);
     for (std::size_t v = 0; v < std::size(kValues); ++v) {
       EXPECT_EQ(names[v + 1], "V" + std::to_string(v));
-      ASSERT_EQ(row.attribute(names[v + 1].c_str()).value(), kValues[(i + v) % std::size(kValues)].second)
-          << "row " << i;
+      ASSERT_EQ(row.attribute(names[v + 1].c_str()).value(), SampleValue(i, v, big, true)) << "row " << i;
     }
     ++i;
   }
@@ -211,48 +231,49 @@ TEST_F(ExchangeSave, RelativePathInTheWorkingFolder) {
   EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
 }
 
+// Saves that fail: each prepares the folder and gives the path to save to.
+struct FailureCase {
+  const char* label;
+  std::function<std::string(const fs::path&)> prepare;  // gives the path to save to
+  int error;
+};
+const FailureCase kFailureCases[] = {
+    {"missing folder", [](const fs::path& folder) { return (folder / "no-existe" / "horario.xml").string(); }, ENOENT},
+    {"target is a folder",
+     [](const fs::path& folder) {
+       fs::create_directory(folder / "horario.xml");
+       WriteFile(folder / "horario.xml" / "dentro", "kept");
+       return (folder / "horario.xml").string();
+     },
+     EISDIR},
+    {"a file where the folder should be",
+     [](const fs::path& folder) {
+       WriteFile(folder / "carpeta", "kept");
+       return (folder / "carpeta" / "horario.xml").string();
+     },
+     ENOTDIR},
+    {"symbolic links in a loop",
+     [](const fs::path& folder) {
+       fs::create_symlink("b.xml", folder / "a.xml");
+       fs::create_symlink("a.xml", folder / "b.xml");
+       return (folder / "a.xml").string();
+     },
+     ELOOP},
+    {"empty path", [](const fs::path&) { return std::string(); }, ENOENT},
+    // Refused even where the user could write it (root), as the read-only attribute makes a
+    // file on Windows.
+    {"a read-only file",
+     [](const fs::path& folder) {
+       WriteFile(folder / "horario.xml", "old");
+       ::chmod((folder / "horario.xml").c_str(), 0444);
+       return (folder / "horario.xml").string();
+     },
+     EACCES},
+};
+
 // A failure names the path and the system's reason and leaves the folder as it was.
 TEST_F(ExchangeSave, FailuresLeaveEverythingAsItWas) {
-  struct Case {
-    const char* label;
-    std::function<std::string(const fs::path&)> prepare;  // gives the path to save to
-    int error;
-  };
-  const Case cases[] = {
-      {"missing folder", [](const fs::path& folder) { return (folder / "no-existe" / "horario.xml").string(); },
-       ENOENT},
-      {"target is a folder",
-       [](const fs::path& folder) {
-         fs::create_directory(folder / "horario.xml");
-         WriteFile(folder / "horario.xml" / "dentro", "kept");
-         return (folder / "horario.xml").string();
-       },
-       EISDIR},
-      {"a file where the folder should be",
-       [](const fs::path& folder) {
-         WriteFile(folder / "carpeta", "kept");
-         return (folder / "carpeta" / "horario.xml").string();
-       },
-       ENOTDIR},
-      {"symbolic links in a loop",
-       [](const fs::path& folder) {
-         fs::create_symlink("b.xml", folder / "a.xml");
-         fs::create_symlink("a.xml", folder / "b.xml");
-         return (folder / "a.xml").string();
-       },
-       ELOOP},
-      {"empty path", [](const fs::path&) { return std::string(); }, ENOENT},
-      // Refused even where the user could write it (root), as the read-only attribute makes a
-      // file on Windows.
-      {"a read-only file",
-       [](const fs::path& folder) {
-         WriteFile(folder / "horario.xml", "old");
-         ::chmod((folder / "horario.xml").c_str(), 0444);
-         return (folder / "horario.xml").string();
-       },
-       EACCES},
-  };
-  for (const Case& c : cases) {
+  for (const FailureCase& c : kFailureCases) {
     SCOPED_TRACE(c.label);
     TearDown();
     SetUp();
