@@ -2,6 +2,8 @@
 // Attribute values made safe for a double-quoted XML attribute, and the names we allow.
 #include "export/XmlEscape.h"
 
+#include "base/Utf8.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,46 +15,6 @@ namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 constexpr const std::array<bool, 256>& kPlain = kPlainAttributeBytes;
-
-// The length of the UTF-8 sequence at `p` when it is well-formed; otherwise 0, with `bad` set to
-// the length of its maximal ill-formed subpart (at least 1). `p` points at a byte 0x80 or above.
-std::size_t SequenceLength(const unsigned char* p, const unsigned char* end, std::size_t& bad) {
-  const unsigned char lead = *p;
-  std::size_t continuations = 0;
-  unsigned char low = 0x80;  // the range the second byte must lie in; later bytes: 80-BF
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    continuations = 1;
-  } else if (lead == 0xE0) {
-    continuations = 2;
-    low = 0xA0;  // no overlong forms
-  } else if (lead == 0xED) {
-    continuations = 2;
-    high = 0x9F;  // no surrogates
-  } else if (lead >= 0xE1 && lead <= 0xEF) {
-    continuations = 2;
-  } else if (lead == 0xF0) {
-    continuations = 3;
-    low = 0x90;  // no overlong forms
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    continuations = 3;
-  } else if (lead == 0xF4) {
-    continuations = 3;
-    high = 0x8F;  // nothing beyond U+10FFFF
-  } else {
-    bad = 1;  // a continuation byte, C0, C1 or F5-FF
-    return 0;
-  }
-  for (std::size_t i = 1; i <= continuations; ++i) {
-    if (p + i == end || p[i] < low || p[i] > high) {
-      bad = i;
-      return 0;
-    }
-    low = 0x80;
-    high = 0xBF;
-  }
-  return continuations + 1;
-}
 
 }  // namespace
 
@@ -98,7 +60,8 @@ char* EscapeAttributeValueTo(char* out, std::string_view utf8Value) {
       continue;
     }
     std::size_t bad = 0;
-    const std::size_t length = SequenceLength(p, end, bad);
+    const std::size_t length =
+        educa::Utf8SequenceLength(std::string_view(reinterpret_cast<const char*>(p), end - p), &bad);
     if (length == 0) {
       put(kReplacement);
       p += bad;

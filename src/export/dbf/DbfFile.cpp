@@ -3,6 +3,7 @@
 #include "export/dbf/DbfFile.h"
 
 #include "base/Ascii.h"
+#include "base/ByteOrder.h"
 #include "base/CheckedCast.h"
 #include "base/ErrorText.h"
 #include "export/dbf/CodePage.h"
@@ -38,26 +39,6 @@ constexpr std::size_t kDriverName = 32;  // where dBase 7 names its language dri
 constexpr std::uint8_t kDeletedFlag = '*';
 constexpr std::uint8_t kFieldNullable = 0x02;  // Visual FoxPro field flag
 constexpr std::int32_t kMillisecondsPerDay = 86'400'000;
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint32_t Be32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
-}
-
-std::uint64_t Be64(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(Be32(p)) << 32 | static_cast<std::uint64_t>(Be32(p + 4));
-}
-
-std::uint64_t Le64(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(Le32(p)) | static_cast<std::uint64_t>(Le32(p + 4)) << 32;
-}
 
 using educa::EqualIgnoringAsciiCase;
 
@@ -315,8 +296,8 @@ void DbfFile::ParseHeader() {
   ReadWholeHeader(header, shape);
   TakeVersionAndCodePage(header, shape.dBase7);
   const std::vector<Descriptor> descriptors = ReadDescriptors(header, shape);
-  const std::uint32_t promised = Le32(header.data() + 4);  // records the header announces
-  std::size_t recordLength = Le16(header.data() + 10);     // bytes per record, deletion flag included
+  const std::uint32_t promised = educa::LoadLe32(header.data() + 4);  // records the header announces
+  std::size_t recordLength = educa::LoadLe16(header.data() + 10);     // bytes per record, deletion flag included
   const auto [fieldBytes, nullBits] = TakeColumns(descriptors, recordLength, shape);
 
   // A table without columns that announces no records may give them 0 bytes (a shapefile
@@ -361,7 +342,7 @@ std::vector<std::uint8_t> DbfFile::ReadFixedHeader() const {
 // the file's size.
 void DbfFile::ReadWholeHeader(std::vector<std::uint8_t>& header, const HeaderShape& shape) const {
   const std::uint64_t fileSize = bytes_.Size();
-  const std::size_t headerLength = Le16(header.data() + 8);  // bytes before the first record
+  const std::size_t headerLength = educa::LoadLe16(header.data() + 8);  // bytes before the first record
   if (headerLength < shape.fixedHeader) {
     throw DbfError::Damaged(path_,
                             "la cabecera anuncia " + std::to_string(headerLength) + " bytes, menos que los " +
@@ -716,7 +697,7 @@ Value DbfFile::ReadMemo(std::size_t record, std::size_t column, std::span<const 
   Value value;
   std::uint64_t block = 0;  // memo block number, 0 for none
   if (layouts_[column].binaryPointer) {
-    block = Le32(field.data());
+    block = educa::LoadLe32(field.data());
   } else {
     const std::span<const std::uint8_t> digits = TrimBlanks(field);  // the pointer's digits
     for (const std::uint8_t digit : digits) {
@@ -781,18 +762,18 @@ Value ReadDate(std::span<const std::uint8_t> field) {
 Value ReadInteger(std::span<const std::uint8_t> field, bool dBase7) {
   Value value;
   value.kind = Value::Kind::Integer;
-  value.integer = dBase7 ? std::bit_cast<std::int32_t>(Be32(field.data()) ^ 0x80000000u)
-                         : std::bit_cast<std::int32_t>(Le32(field.data()));
+  value.integer = dBase7 ? std::bit_cast<std::int32_t>(educa::LoadBe32(field.data()) ^ 0x80000000u)
+                         : std::bit_cast<std::int32_t>(educa::LoadLe32(field.data()));
   return value;
 }
 
 // Visual FoxPro's B: an IEEE double, little-endian; dBase 7's O: big-endian, and ordered so that
 // the bytes sort as the numbers. FoxPro writes no NaN or infinity: such bits are no value.
 Value ReadDouble(std::span<const std::uint8_t> field, bool dBase7) {
-  std::uint64_t bits = Le64(field.data());
+  std::uint64_t bits = educa::LoadLe64(field.data());
   if (dBase7) {
     // A positive number has its sign bit set, a negative one all its bits inverted.
-    bits = Be64(field.data());
+    bits = educa::LoadBe64(field.data());
     bits = (bits >> 63) != 0 ? bits ^ (std::uint64_t{1} << 63) : ~bits;
   }
   Value value;
@@ -807,7 +788,7 @@ Value ReadDouble(std::span<const std::uint8_t> field, bool dBase7) {
 Value ReadCurrency(std::span<const std::uint8_t> field) {
   Value value;
   value.kind = Value::Kind::Currency;
-  value.integer = std::bit_cast<std::int64_t>(Le64(field.data()));
+  value.integer = std::bit_cast<std::int64_t>(educa::LoadLe64(field.data()));
   return value;
 }
 
@@ -817,14 +798,14 @@ Value ReadCurrency(std::span<const std::uint8_t> field) {
 Value ReadDateTime(std::span<const std::uint8_t> field, bool dBase7) {
   Value value;
   if (dBase7) {
-    const auto milliseconds = std::bit_cast<double>(Be64(field.data()));
+    const auto milliseconds = std::bit_cast<double>(educa::LoadBe64(field.data()));
     if (!(milliseconds >= kMillisecondsPerDay && milliseconds < 4e15)) return value;
     const auto whole = static_cast<std::int64_t>(milliseconds);
     FromJulianDay(whole / kMillisecondsPerDay + 1721425, static_cast<std::int32_t>(whole % kMillisecondsPerDay), value);
     return value;
   }
-  const auto julianDay = std::bit_cast<std::int32_t>(Le32(field.data()));         // days since 4713 BC
-  const auto milliseconds = std::bit_cast<std::int32_t>(Le32(field.data() + 4));  // since midnight
+  const auto julianDay = std::bit_cast<std::int32_t>(educa::LoadLe32(field.data()));         // days since 4713 BC
+  const auto milliseconds = std::bit_cast<std::int32_t>(educa::LoadLe32(field.data() + 4));  // since midnight
   if (julianDay <= 0 || milliseconds < 0 || milliseconds >= kMillisecondsPerDay) return value;
   FromJulianDay(julianDay, milliseconds, value);
   return value;
