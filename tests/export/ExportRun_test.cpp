@@ -3,6 +3,7 @@
 #include "export/ExportRun.h"
 
 #include "platform/DrivePath.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -193,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "NOMASG_markup.DBF",
                                 "NOMASIGT",
                                 {"NOMASIGF ID=1 ABREV=A&B NOMBRE=Física \"<2>\" y 'química'\xEF\xBF\xBD ACTIV=1,5"}}),
-    [](const testing::TestParamInfo<VariantCase>& row) { return row.param.name; });
+    test_support::CaseName{});
 
 // The timetable's rows as the file holds them, byte for byte: each kind of text a column can
 // store, in the code pages that decode it.
@@ -256,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "SOLUC_cp932_blank.DBF",
                       {"<SOLUCF ASIG=\"\" AULA=\"\" CODGRUPO=\"\" CURSO=\"\" DIA=\"\" GRUPO=\"\" HORA=\"\" "
                        "NIVEL=\"\" PROF=\"\" SESIONES=\"\" TAREA=\"\" TURNO=\"\"/>"}}),
-    [](const testing::TestParamInfo<TimetableCase>& row) { return row.param.name; });
+    test_support::CaseName{});
 
 // Text in a code page this program does not decode reads while it is ASCII; the first byte
 // beyond ASCII stops the run.
@@ -316,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failure,
                                                      "No se puede acceder el campo 'MAXALUM' como tipo Integer"},
                                          FailureCase{"maxalum_text_empty", "GRUP", "GRUP_maxalum_text_blank.DBF",
                                                      "'' no es un valor entero válido"}),
-                         [](const testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
+                         test_support::CaseName{});
 
 TEST_F(School, TimetableMissingFromItsFolderStopsAfterTheOtherFiveTables) {
   fs::rename(folder_ / "drive_c" / "ptemp" / "SOLUC.DBF", folder_ / "SOLUC.DBF");

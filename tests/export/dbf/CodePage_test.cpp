@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Language driver bytes and the decoding tables of the code pages.
 #include "export/dbf/CodePage.h"
+#include "base/Utf8.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +13,7 @@
 namespace dbf {
 namespace {
 
-struct CaseName {
-  template <typename Param>
-  std::string operator()(const ::testing::TestParamInfo<Param>& param) const {
-    return param.param.name;
-  }
-};
+using test_support::CaseName;
 
 struct DriverCase {
   std::uint8_t driver;
@@ -36,7 +33,12 @@ INSTANTIATE_TEST_SUITE_P(DBaseAndFoxProBytes, DbfLanguageDriver,
                                            DriverCase{0x66, 865}, DriverCase{0x6A, 737}, DriverCase{0x6B, 857},
                                            DriverCase{0xCA, 1254}, DriverCase{0xCB, 1253}, DriverCase{0x7D, 1255},
                                            DriverCase{0x7E, 1256}, DriverCase{0x7B, 932}, DriverCase{0x4D, 936},
-                                           DriverCase{0xEE, 0}));
+                                           DriverCase{0xEE, 0}),
+                         [](const testing::TestParamInfo<DriverCase>& row) {
+                           char name[32];
+                           std::snprintf(name, sizeof name, "Byte%02XIs%d", row.param.driver, row.param.codePage);
+                           return std::string(name);
+                         });
 
 std::string Decode(int codePage, std::vector<std::uint8_t> bytes) {
   const CodePageDecoder* decoder = CodePageDecoder::For(codePage);
@@ -87,10 +89,7 @@ TEST(DbfDecodedByte, EveryByteOfEveryPageIsValidUtf8) {
       const std::string text = Decode(page, {static_cast<std::uint8_t>(byte)});
       SCOPED_TRACE(std::to_string(page) + " byte " + std::to_string(byte));
       ASSERT_FALSE(text.empty());
-      const auto lead = static_cast<unsigned char>(text[0]);
-      const std::size_t expected = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-      ASSERT_EQ(text.size(), expected);
-      for (std::size_t i = 1; i < text.size(); ++i) EXPECT_EQ(static_cast<unsigned char>(text[i]) & 0xC0, 0x80);
+      EXPECT_EQ(educa::Utf8SequenceLength(text), text.size());  // one well-formed character
     }
   }
 }

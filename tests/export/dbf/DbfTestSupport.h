@@ -5,6 +5,8 @@
 #include "export/dbf/DbfFile.h"
 #include "support/ExpectMessage.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -72,13 +74,7 @@ inline Bytes Repeated(const Bytes& fixture, std::size_t records) {
   return table;
 }
 
-// Names each case of a parameterized test after its `name` field.
-struct CaseName {
-  template <typename Param>
-  std::string operator()(const ::testing::TestParamInfo<Param>& param) const {
-    return param.param.name;
-  }
-};
+using test_support::CaseName;
 
 inline DbfFile FromBytes(const Bytes& table, const Bytes& memo = {}, std::string name = "/ruta/TABLA.DBF") {
   return DbfFile::FromMemory(table, memo, std::move(name));

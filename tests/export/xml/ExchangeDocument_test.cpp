@@ -3,6 +3,7 @@
 #include "export/ExchangeDocument.h"
 
 #include "export/XmlEscape.h"
+#include "support/CaseName.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -123,11 +124,11 @@ TEST(ExchangeDocumentBytes, RootAttributesEscapedWithoutSections) {
 // Rows whose bytes are formed in every way a caller may form them give the bytes of the rows as
 // plain strings put together.
 struct RowsCase {
-  const char* label;
+  const char* name;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> rows;  // the values of each row, one per name
 };
-void PrintTo(const RowsCase& rowsCase, std::ostream* out) { *out << rowsCase.label; }
+void PrintTo(const RowsCase& rowsCase, std::ostream* out) { *out << rowsCase.name; }
 
 std::string Expected(const RowsCase& rowsCase) {
   std::string bytes =
@@ -215,10 +216,7 @@ TEST_P(ExchangeRows, GiveTheBytesOfTheirValuesEscaped) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExchangeRows, testing::ValuesIn(kRowsCases),
-                         [](const testing::TestParamInfo<RowsCase>& param) {
-                           return "Case" + std::to_string(param.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ExchangeRows, testing::ValuesIn(kRowsCases), test_support::CaseName{});
 
 // A document taken through its stages one call at a time: two rows in one section.
 class Staged {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Escaping of attribute values: what passes, what is escaped, what is replaced; names allowed.
 #include "export/XmlEscape.h"
+#include "support/CaseName.h"
 
 #include <ostream>
 #include <string>
@@ -15,7 +16,7 @@ using namespace std::string_view_literals;
 #define FFFD "\xEF\xBF\xBD"
 
 struct EscapeCase {
-  const char* label;
+  const char* name;
   std::string_view input;
   std::string_view expected;
 };
@@ -66,7 +67,7 @@ const EscapeCase kEscapeCases[] = {
     {"a lone lead byte at the end", "\xC3"sv, FFFD ""sv},
 };
 
-void PrintTo(const EscapeCase& escapeCase, std::ostream* out) { *out << escapeCase.label; }
+void PrintTo(const EscapeCase& escapeCase, std::ostream* out) { *out << escapeCase.name; }
 
 class ExchangeEscape : public testing::TestWithParam<EscapeCase> {};
 
@@ -74,18 +75,7 @@ TEST_P(ExchangeEscape, GivesTheExpectedBytes) {
   EXPECT_EQ(exchange::EscapeAttributeValue(GetParam().input), GetParam().expected);
 }
 
-std::string EscapeCaseName(const testing::TestParamInfo<EscapeCase>& param) {
-  std::string name;
-  for (const char c : std::string_view(param.param.label)) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-      name += c;
-    else if (!name.empty() && name.back() != '_')
-      name += '_';
-  }
-  return name + "_" + std::to_string(param.index);
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, ExchangeEscape, testing::ValuesIn(kEscapeCases), EscapeCaseName);
+INSTANTIATE_TEST_SUITE_P(Values, ExchangeEscape, testing::ValuesIn(kEscapeCases), test_support::CaseName{});
 
 TEST(ExchangeEscape, AppendsToWhatIsThere) {
   std::string out = " A=\"";
