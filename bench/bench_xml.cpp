@@ -35,7 +35,7 @@ constexpr std::string_view kAttributes[] = {"ID",   "ASIG",  "AULA", "AULA1", "A
                                             "GRUP", "NALUM", "PROF", "TIPO",  "HORASEM", "NOTA"};
 
 // Row `i`: names and groups of a school, now and then a value with characters to escape.
-void WriteRow(exchange::ExchangeDocument& document, long i) {
+void WriteRow(educa::exchange::ExchangeDocument& document, long i) {
   static const char* const kNames[] = {"José Ángel Martínez Ibáñez", "Aitziber Etxeberria Goñi",
                                        "Nerea Uriarte Muñoz",        "Lengua Castellana y Literatura",
                                        "Educación Física",           "Matemáticas"};
@@ -73,8 +73,8 @@ void WriteRow(exchange::ExchangeDocument& document, long i) {
 void Run(long rows, const std::string& file) {
   const double before = PeakMegabytes();
   const auto started = std::chrono::steady_clock::now();
-  exchange::DocumentFile output(file);
-  exchange::ExchangeDocument document(output);
+  educa::exchange::DocumentFile output(file);
+  educa::exchange::ExchangeDocument document(output);
   document.BeginDocument("PLENHORA", "07/03/2026 9:05:00", "HORARIOS");
   document.BeginSection("ASIGT", "ASIGF");
   for (long i = 0; i < rows; ++i) WriteRow(document, i);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> rest = input.subspan(size < 2 ? size : 2);                 // table, then memo
   const std::size_t tableSize = declared < rest.size() ? declared : rest.size();
   try {
-    const dbf::DbfFile file = dbf::DbfFile::FromMemory(rest.first(tableSize), rest.subspan(tableSize), "FUZZ.DBF");
+    const educa::dbf::DbfFile file =
+        educa::dbf::DbfFile::FromMemory(rest.first(tableSize), rest.subspan(tableSize), "FUZZ.DBF");
     std::string scratch;
     for (std::size_t record = 0; record < file.RecordCount(); ++record) {
       for (std::size_t column = 0; column < file.Columns().size(); ++column) {

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     educa::StoredTables tables;
     tables.soluc.SetDatabaseName((school / "drive_c" / "ptemp").string());
     std::string bytes;
-    exchange::StringOutput output(bytes);
+    educa::exchange::StringOutput output(bytes);
     educa::WriteExchangeDocument(tables.Tables(), school.string() + "/", "fecha", output);
   } catch (const std::exception&) {
   }

@@ -15,7 +15,9 @@
 
 namespace {
 
-hhctrl::Bytes AsBytes(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+educa::hhctrl::Bytes AsBytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 const std::string& InputPath() {
   static const std::string path = "/tmp/hhctrl-archive-fuzz-" + std::to_string(::getpid()) + ".chm";
@@ -32,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     return 0;
   }
-  hhctrl::ChmArchive::OpenError error = hhctrl::ChmArchive::OpenError::None;
-  const auto archive = hhctrl::ChmArchive::Open(path, error);
+  educa::hhctrl::ChmArchive::OpenError error = educa::hhctrl::ChmArchive::OpenError::None;
+  const auto archive = educa::hhctrl::ChmArchive::Open(path, error);
   std::remove(path.c_str());
   if (!archive) {
-    if (error == hhctrl::ChmArchive::OpenError::None) __builtin_trap();
+    if (error == educa::hhctrl::ChmArchive::OpenError::None) __builtin_trap();
     return 0;
   }
   std::size_t read = 0;
@@ -44,21 +46,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (name.empty()) __builtin_trap();
     if (!archive->Contains(name)) continue;
     if (++read > 64) break;  // enough objects of one input
-    if (const auto bytes = archive->Read(name); bytes && bytes->size() > hhctrl::ChmArchive::kMaxObjectSize) {
+    if (const auto bytes = archive->Read(name); bytes && bytes->size() > educa::hhctrl::ChmArchive::kMaxObjectSize) {
       __builtin_trap();
     }
   }
-  const hhctrl::SystemInfo system = hhctrl::ParseSystem(AsBytes(archive->Read("/#SYSTEM").value_or("")));
+  const educa::hhctrl::SystemInfo system = educa::hhctrl::ParseSystem(AsBytes(archive->Read("/#SYSTEM").value_or("")));
   const auto ivb = archive->Read("/#IVB").value_or("");
   const auto strings = archive->Read("/#STRINGS").value_or("");
-  for (const hhctrl::ContextTopic& entry : hhctrl::ParseContextMap(AsBytes(ivb), AsBytes(strings))) {
+  for (const educa::hhctrl::ContextTopic& entry : educa::hhctrl::ParseContextMap(AsBytes(ivb), AsBytes(strings))) {
     (void)archive->Paths().Resolve(entry.topic);
   }
   for (const std::string& list : {system.contentsFile, system.indexFile}) {
     const auto file = archive->Paths().Resolve(list);
     if (!file) continue;
-    for (const hhctrl::SitemapEntry& entry : hhctrl::ParseSitemap(archive->Read(*file).value_or(""))) {
-      for (const hhctrl::SitemapTopic& topic : entry.topics) (void)archive->Paths().Resolve(topic.local);
+    for (const educa::hhctrl::SitemapEntry& entry : educa::hhctrl::ParseSitemap(archive->Read(*file).value_or(""))) {
+      for (const educa::hhctrl::SitemapTopic& topic : entry.topics) (void)archive->Paths().Resolve(topic.local);
     }
   }
   (void)archive->Paths().Resolve(system.defaultTopic);

@@ -22,7 +22,7 @@
 
 namespace {
 
-using exchange::ExchangeDocument;
+using educa::exchange::ExchangeDocument;
 using Attributes = std::vector<std::pair<std::string, std::string>>;  // names, values as read back
 
 void Check(bool condition, const char* what) {
@@ -188,7 +188,7 @@ class Builder {
 
   Input& input_;
   std::string bytes_;
-  exchange::StringOutput output_{bytes_};
+  educa::exchange::StringOutput output_{bytes_};
   ExchangeDocument document_;
   std::string_view root_[3];
   std::vector<Section> sections_;
@@ -223,8 +223,8 @@ void Builder::Row() {
     *at++ = '=';
     *at++ = '"';
     if (inPlace) {
-      at = document_.Reserve(at, exchange::kMostEscapedBytesPerByte * value.size());
-      at = exchange::EscapeAttributeValueTo(at, value);
+      at = document_.Reserve(at, educa::exchange::kMostEscapedBytesPerByte * value.size());
+      at = educa::exchange::EscapeAttributeValueTo(at, value);
     } else {
       at = document_.PutEscaped(at, value);
     }

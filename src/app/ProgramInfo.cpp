@@ -6,7 +6,7 @@
 #include "base/ProgramIdentity.h"
 #include "platform/CommandLine.h"
 
-namespace app {
+namespace educa::app {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::string InfoText(InfoRequest request) {
   return {};
 }
 
-}  // namespace app
+}  // namespace educa::app

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace app {
+namespace educa::app {
 
 enum class InfoRequest { kNone, kVersion, kHelp };
 
@@ -16,4 +16,4 @@ InfoRequest RequestedInfo();
 // The text that answers `request`, lines ended by "\n".
 std::string InfoText(InfoRequest request);
 
-}  // namespace app
+}  // namespace educa::app

@@ -11,25 +11,25 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  if (const app::InfoRequest request = app::RequestedInfo(); request != app::InfoRequest::kNone) {
-    return platform::AnswerOnStandardOutput("TransVeloraEDUCA", app::InfoText(request));
+  if (const educa::app::InfoRequest request = educa::app::RequestedInfo(); request != educa::app::InfoRequest::kNone) {
+    return educa::platform::AnswerOnStandardOutput("TransVeloraEDUCA", educa::app::InfoText(request));
   }
   // Where the toolkit would find no display it aborts with a core dump: say why instead.
-  platform::DisplayProbe display;
+  educa::platform::DisplayProbe display;
   if (!display.Problem().empty()) {
     std::fputs(display.Problem().c_str(), stderr);
     return 1;
   }
 
-  ui::Application application(argc, argv);
+  educa::ui::Application application(argc, argv);
   display.Release();
-  application.SetHelpFile(QString::fromUtf8(ui::layout::kHelpFile));
-  application.SetTitle(QString::fromUtf8(ui::layout::kApplicationTitle));
+  application.SetHelpFile(QString::fromUtf8(educa::ui::layout::kHelpFile));
+  application.SetTitle(QString::fromUtf8(educa::ui::layout::kApplicationTitle));
 
-  ui::TMForm MForm;
+  educa::ui::TMForm MForm;
   try {
     MForm.CreateHandle();
-  } catch (const platform::HostWindowMissing& error) {
+  } catch (const educa::platform::HostWindowMissing& error) {
     // No window to show and nothing to report to a host that is not there.
     application.ShowException(error);
     return 1;

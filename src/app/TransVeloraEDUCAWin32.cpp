@@ -39,24 +39,25 @@ void Answer(const std::string& text) {
     lines += c;
   }
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output != nullptr && output != INVALID_HANDLE_VALUE && platform::win32::WriteMessage(output, lines)) return;
+  if (output != nullptr && output != INVALID_HANDLE_VALUE && educa::platform::win32::WriteMessage(output, lines))
+    return;
   if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
     const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          nullptr, OPEN_EXISTING, 0, nullptr);
-    const bool written = console != INVALID_HANDLE_VALUE && platform::win32::WriteMessage(console, lines);
+    const bool written = console != INVALID_HANDLE_VALUE && educa::platform::win32::WriteMessage(console, lines);
     if (console != INVALID_HANDLE_VALUE) ::CloseHandle(console);
     ::FreeConsole();
     if (written) return;
   }
-  ::MessageBoxW(nullptr, platform::win32::Wide(lines).c_str(), L"TransVeloraEDUCA", MB_OK | MB_ICONINFORMATION);
+  ::MessageBoxW(nullptr, educa::platform::win32::Wide(lines).c_str(), L"TransVeloraEDUCA", MB_OK | MB_ICONINFORMATION);
 }
 
 int RunProgram() {
-  ui::win32::Application application;
-  application.SetHelpFile(ui::layout::kHelpFile);
-  application.SetTitle(ui::layout::kApplicationTitle);
+  educa::ui::win32::Application application;
+  application.SetHelpFile(educa::ui::layout::kHelpFile);
+  application.SetTitle(educa::ui::layout::kApplicationTitle);
 
-  ui::TMForm MForm;
+  educa::ui::TMForm MForm;
   try {
     MForm.CreateHandle();
   } catch (const std::exception& error) {
@@ -70,8 +71,8 @@ int RunProgram() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  if (const app::InfoRequest request = app::RequestedInfo(); request != app::InfoRequest::kNone) {
-    Answer(app::InfoText(request));
+  if (const educa::app::InfoRequest request = educa::app::RequestedInfo(); request != educa::app::InfoRequest::kNone) {
+    Answer(educa::app::InfoText(request));
     return 0;
   }
   const ComApartment apartment;

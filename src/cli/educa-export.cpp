@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+namespace educa {
+
 namespace {
 
 constexpr char kUsage[] = "uso: educa-export [--tables CARPETA] [--soluc-dir CARPETA] [-q] SALIDA.xml|-\n";
@@ -64,7 +66,7 @@ std::string Help() {
     return line + Wrap(description, kWidth, kColumn) + "\n";
   };
   const auto paragraph = [&](std::string_view text) { return Wrap(text, kWidth, 0) + "\n"; };
-  const std::string solucFolder = educa::StoredTables().soluc.DatabaseName();
+  const std::string solucFolder = StoredTables().soluc.DatabaseName();
   return std::string(kUsage) + "\n" +
          paragraph("Escribe el documento de intercambio de EDUCA (raíz SERVICIO) con el horario de Plenhora.") +
          "\nOpciones:\n" +
@@ -82,7 +84,7 @@ std::string Help() {
              std::string(platform::RegionalSettingsOrigin()) + ".") +
          paragraph("SALIDA.xml se escribe entera o no se toca.") + "\n" +
          paragraph("Estado de salida: 0 escrito; 1 error (el mensaje va a la salida de errores); 2 uso incorrecto.") +
-         "\n" + educa::BugReportText();
+         "\n" + BugReportText();
 }
 
 int UsageError(const std::string& message) {
@@ -105,7 +107,7 @@ std::optional<int> ReadOptions(const std::vector<std::string>& arguments, Option
     const bool another = i + 1 < arguments.size();
     if (argument == "--help" || argument == "-h") return platform::AnswerOnStandardOutput("educa-export", Help());
     if (argument == "--version") {
-      return platform::AnswerOnStandardOutput("educa-export", educa::VersionText("educa-export"));
+      return platform::AnswerOnStandardOutput("educa-export", VersionText("educa-export"));
     }
     if (argument == "--quiet" || argument == "-q") {
       options.quiet = true;
@@ -136,7 +138,7 @@ std::optional<int> ReadOptions(const std::vector<std::string>& arguments, Option
 // The program's folder, as the window reads it, when it holds the tables: they are there when
 // the program is installed in Plenhora's folder, or started through a link in it. Elsewhere
 // (installed for every user, say) they must be named, and this says so.
-std::optional<std::string> ProgramFolderWithTables(const educa::StoredTables& stored) {
+std::optional<std::string> ProgramFolderWithTables(const StoredTables& stored) {
   const std::string folder = platform::ProgramFolder();
   if (platform::IsExistingFile(platform::ResolveFile(folder, stored.asig.TableName()))) return folder;
   std::string shown = folder;
@@ -148,11 +150,11 @@ std::optional<std::string> ProgramFolderWithTables(const educa::StoredTables& st
 }
 
 // "educa-export: SALIDA: N asignaturas, ...; S s" on standard error.
-void WriteSummary(const Options& options, const educa::SectionRows& rows, std::chrono::duration<double> elapsed) {
+void WriteSummary(const Options& options, const SectionRows& rows, std::chrono::duration<double> elapsed) {
   const bool toStandardOutput = options.output == exchange::kStandardOutput;
   std::string summary = "educa-export: " + (toStandardOutput ? std::string("salida estándar") : options.output) + ":";
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    summary += (i ? ", " : " ") + std::to_string(rows[i]) + " " + educa::kSectionNames[i];
+    summary += (i ? ", " : " ") + std::to_string(rows[i]) + " " + kSectionNames[i];
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", elapsed.count());
@@ -161,8 +163,8 @@ void WriteSummary(const Options& options, const educa::SectionRows& rows, std::c
 
 int Export(Options options) {
   const auto started = std::chrono::steady_clock::now();
-  const educa::RegionalSettings settings = platform::UserRegionalSettings();
-  educa::StoredTables stored;
+  const RegionalSettings settings = platform::UserRegionalSettings();
+  StoredTables stored;
   stored.Configure(platform::ResolveFile, settings);
   if (!options.solucFolder.empty()) stored.soluc.SetDatabaseName(options.solucFolder);
   if (options.tablesFolder.empty()) {
@@ -170,12 +172,12 @@ int Export(Options options) {
     if (!folder) return 1;
     options.tablesFolder = std::move(*folder);
   }
-  educa::SectionRows rows{};
-  const std::string fecha = educa::FechaText(educa::Now(), settings);
+  SectionRows rows{};
+  const std::string fecha = FechaText(Now(), settings);
   if (options.output == exchange::kStandardOutput) {
-    educa::ExportToStandardOutput(stored.Tables(), options.tablesFolder, fecha, &rows);
+    ExportToStandardOutput(stored.Tables(), options.tablesFolder, fecha, &rows);
   } else {
-    educa::ExportToFile(stored.Tables(), options.tablesFolder, fecha, options.output, &rows);
+    ExportToFile(stored.Tables(), options.tablesFolder, fecha, options.output, &rows);
   }
   if (!options.quiet) WriteSummary(options, rows, std::chrono::steady_clock::now() - started);
   return 0;
@@ -183,13 +185,16 @@ int Export(Options options) {
 
 }  // namespace
 
+}  // namespace educa
+
 int main(int argc, char** argv) {
-  Options options;
-  if (const std::optional<int> status = ReadOptions(platform::ProgramArguments(argc, argv), options)) return *status;
+  educa::Options options;
+  if (const std::optional<int> status = educa::ReadOptions(educa::platform::ProgramArguments(argc, argv), options))
+    return *status;
   try {
-    return Export(std::move(options));
+    return educa::Export(std::move(options));
   } catch (const std::exception& error) {
-    platform::WriteText(stderr, "educa-export: " + educa::ErrorText(error.what()) + "\n");
+    educa::platform::WriteText(stderr, "educa-export: " + educa::ErrorText(error.what()) + "\n");
     return 1;
   }
 }

@@ -8,7 +8,7 @@
 
 #include <utility>
 
-namespace exchange {
+namespace educa::exchange {
 
 namespace {
 
@@ -83,4 +83,4 @@ void DocumentStdout::Finish() {
   if (error_ != 0) throw SaveError(kStandardOutput, error_);
 }
 
-}  // namespace exchange
+}  // namespace educa::exchange

@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace educa::platform {
 class FileReplacement;
 }
 
-namespace exchange {
+namespace educa::exchange {
 
 // A document that could not be saved. what() is the text the user reads, naming the path the
 // caller gave and the system's reason:
@@ -97,4 +97,4 @@ class DocumentStdout final : public DocumentOutput {
   int error_ = 0;  // the first failure, as an errno value
 };
 
-}  // namespace exchange
+}  // namespace educa::exchange

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace exchange {
+namespace educa::exchange {
 
 namespace {
 
@@ -151,4 +151,4 @@ char* ExchangeDocument::MakeSpace(char* at, std::size_t more) {
   return buffer_.get();
 }
 
-}  // namespace exchange
+}  // namespace educa::exchange

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace exchange {
+namespace educa::exchange {
 
 // The exchange document, written in document order as it is formed, through a buffer of a
 // fixed size: the memory it takes does not grow with the rows. Its shape is fixed: the XML
@@ -113,4 +113,4 @@ class ExchangeDocument {
   std::string rowStart_;  // the tabs and "<NAME" that start each of its rows
 };
 
-}  // namespace exchange
+}  // namespace educa::exchange

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace exchange {
+namespace educa::exchange {
 
 namespace {
 
@@ -98,4 +98,4 @@ bool IsXmlName(std::string_view name) {
   return true;
 }
 
-}  // namespace exchange
+}  // namespace educa::exchange

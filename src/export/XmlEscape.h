@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace exchange {
+namespace educa::exchange {
 
 // Appends `utf8Value` to `out` as the text between the double quotes of an XML 1.0 attribute,
 // so that a conforming parser gives back exactly the value's characters:
@@ -56,4 +56,4 @@ inline constexpr std::array<bool, 256> kPlainAttributeBytes = [] {
 // the document checks them in debug builds only.
 bool IsXmlName(std::string_view name);
 
-}  // namespace exchange
+}  // namespace educa::exchange

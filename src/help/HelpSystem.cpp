@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace help {
+namespace educa::help {
 namespace {
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
@@ -185,4 +185,4 @@ std::string CurrentHelpFile() {
   return source ? source() : std::string();
 }
 
-}  // namespace help
+}  // namespace educa::help

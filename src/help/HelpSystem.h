@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace help {
+namespace educa::help {
 
 class IInterface {
  public:
@@ -227,4 +227,4 @@ Ref<IHelpSystem> GetHelpSystem();
 void SetCurrentHelpFileSource(std::function<std::string()> source);
 std::string CurrentHelpFile();
 
-}  // namespace help
+}  // namespace educa::help

@@ -8,7 +8,7 @@
 
 #include <type_traits>
 
-namespace help {
+namespace educa::help {
 
 TLumHtmlHelpViewer* HtmlHelpViewer = nullptr;
 
@@ -209,4 +209,4 @@ void InitializeLumHtmlHelpModule() { static LumHtmlHelpModule module; }
 
 [[maybe_unused]] const bool kLumHtmlHelpRegistered = (InitializeLumHtmlHelpModule(), true);
 
-}  // namespace help
+}  // namespace educa::help

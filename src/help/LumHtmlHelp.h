@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace help {
+namespace educa::help {
 
 // The viewer's rules, as plain functions of their inputs.
 
@@ -108,4 +108,4 @@ extern TLumHtmlHelpViewer* HtmlHelpViewer;
 // Creates and registers the program's viewer, once: it runs while the program starts.
 void InitializeLumHtmlHelpModule();
 
-}  // namespace help
+}  // namespace educa::help

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "help/WinHelpViewer.h"
 
-namespace help {
+namespace educa::help {
 namespace {
 
 Ref<IWinHelpGate>& TesterSlot() {
@@ -92,4 +92,4 @@ WinHelpViewer* ProgramWinHelpViewer() {
 // The module registers while the program starts.
 [[maybe_unused]] const bool kWinHelpViewerRegistered = (InitializeWinHelpViewerModule(), true);
 
-}  // namespace help
+}  // namespace educa::help

@@ -7,7 +7,7 @@
 
 #include "help/HelpSystem.h"
 
-namespace help {
+namespace educa::help {
 
 // The tester the WinHelp viewer asks before it claims a request.
 class IWinHelpGate : public virtual IInterface {
@@ -68,4 +68,4 @@ void InitializeWinHelpViewerModule();
 // The program's WinHelp viewer, or null before its registration and after its finalisation.
 WinHelpViewer* ProgramWinHelpViewer();
 
-}  // namespace help
+}  // namespace educa::help

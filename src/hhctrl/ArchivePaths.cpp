@@ -3,7 +3,7 @@
 
 #include "base/Ascii.h"
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::optional<std::string> ArchivePaths::FirstWithExtension(std::string_view ext
   return std::nullopt;
 }
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

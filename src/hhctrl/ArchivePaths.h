@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 // A topic name as a path inside the archive: '\' as '/', a leading '/', "." and ".." folded,
 // no "#fragment" or "?query". "" when nothing is left.
@@ -39,4 +39,4 @@ class ArchivePaths {
   std::unordered_map<std::string, std::size_t> lowered_;  // lowered name -> first index
 };
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

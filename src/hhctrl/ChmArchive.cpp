@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 namespace {
 
@@ -300,4 +300,4 @@ std::optional<std::string> ChmArchive::Read(std::string_view path) const {
   return bytes;
 }
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

@@ -14,7 +14,7 @@
 
 struct chmFile;
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 class ChmArchive {
  public:
@@ -46,4 +46,4 @@ class ChmArchive {
   ArchivePaths paths_;
 };
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

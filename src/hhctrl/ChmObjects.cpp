@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 namespace {
 
@@ -185,4 +185,4 @@ bool CheckLzxResetTable(Bytes resetTable) {
   return tableOffset <= resetTable.size() && blockCount <= (resetTable.size() - tableOffset) / 8;
 }
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -85,4 +85,4 @@ inline constexpr char kLzxContent[] = "::DataSpace/Storage/MSCompressed/Content"
 bool CheckLzxControlData(Bytes controlData);
 bool CheckLzxResetTable(Bytes resetTable);
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

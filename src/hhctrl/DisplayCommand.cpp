@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 std::string EncodeCommand(const DisplayCommand& command) {
   std::string message = std::to_string(command.command) + ' ' + std::to_string(command.data) + ' ' +
@@ -41,4 +41,4 @@ std::optional<DisplayCommand> DecodeCommand(std::string_view message) {
   return command;
 }
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

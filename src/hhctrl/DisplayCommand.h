@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 struct DisplayCommand {
   unsigned command = 0;
@@ -25,4 +25,4 @@ std::string EncodeCommand(const DisplayCommand& command);
 // The command of one message; nothing for a message that is not one.
 std::optional<DisplayCommand> DecodeCommand(std::string_view message);
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string_view>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 namespace {
 
@@ -456,4 +456,4 @@ QVariant HelpBrowser::Nothing(int type) {
   return QByteArray();
 }
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 class ChmArchive;
 
@@ -76,4 +76,4 @@ class HelpBrowser : public QTextBrowser {
   QStringList messages_;  // "message:/N" shows messages_[N]
 };
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

@@ -45,7 +45,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 namespace {
 
@@ -993,4 +993,4 @@ void HelpWindow::UpdateTitle() {
   setWindowTitle(page.isEmpty() ? file : page + QStringLiteral(" - ") + file);
 }
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

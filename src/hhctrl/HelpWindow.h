@@ -29,7 +29,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 class ChmArchive;
 class HelpBrowser;
@@ -159,4 +159,4 @@ class HelpWindow : public QMainWindow {
   QHash<QString, QTreeWidgetItem*> itemsByPage_;  // lowered archive path -> first item
 };
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   // Windows come and go; the end of the socket ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
   QSocketNotifier requests(STDIN_FILENO, QSocketNotifier::Read);
-  std::vector<char> buffer(hhctrl::kMaxCommandBytes + 1);
+  std::vector<char> buffer(educa::hhctrl::kMaxCommandBytes + 1);
   QObject::connect(&requests, &QSocketNotifier::activated, [&] {
     const ssize_t size = ::recv(STDIN_FILENO, buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (size < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
@@ -34,13 +34,13 @@ int main(int argc, char** argv) {
       QApplication::quit();
       return;
     }
-    const auto command = hhctrl::DecodeCommand(std::string_view(buffer.data(), static_cast<std::size_t>(size)));
+    const auto command = educa::hhctrl::DecodeCommand(std::string_view(buffer.data(), static_cast<std::size_t>(size)));
     if (!command) return;
     try {
-      const std::uintptr_t data = command->command == hhctrl::HH_DISPLAY_INDEX
+      const std::uintptr_t data = command->command == educa::hhctrl::HH_DISPLAY_INDEX
                                       ? reinterpret_cast<std::uintptr_t>(command->keyword.c_str())
                                       : static_cast<std::uintptr_t>(command->data);
-      hhctrl::RunCommand(command->file.c_str(), command->command, data);
+      educa::hhctrl::RunCommand(command->file.c_str(), command->command, data);
     } catch (...) {
       // A request that fails leaves the windows as they were; the next one is served.
     }

@@ -15,9 +15,9 @@
 #include <map>
 #include <string>
 
-namespace {
+namespace educa::hhctrl {
 
-using hhctrl::HelpWindow;
+namespace {
 
 // The open windows by file (as an absolute path). Never destroyed: the unload guard below may
 // still need it while the library's statics go away.
@@ -55,7 +55,7 @@ QString WindowKey(const QString& file) {
   return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-hhctrl::WindowHandle Handle(HelpWindow* window);
+WindowHandle Handle(HelpWindow* window);
 
 HelpWindow* WindowFor(const QString& file) {
   QPointer<HelpWindow>& slot = Windows()[WindowKey(file)];
@@ -85,16 +85,14 @@ HelpWindow* WindowFor(const QString& file) {
   return slot.data();
 }
 
-hhctrl::WindowHandle Handle(HelpWindow* window) {
+WindowHandle Handle(HelpWindow* window) {
   window->Present();
-  return static_cast<hhctrl::WindowHandle>(window->winId());
+  return static_cast<WindowHandle>(window->winId());
 }
 
-std::string Utf8(const char* text) { return text == nullptr ? std::string() : hhctrl::BytesToUtf8(text); }
+std::string Utf8(const char* text) { return text == nullptr ? std::string() : BytesToUtf8(text); }
 
 }  // namespace
-
-namespace hhctrl {
 
 WindowHandle RunCommand(const char* file, unsigned command, std::uintptr_t data) {
   // Windows need the application object, and its thread.
@@ -148,4 +146,4 @@ WindowHandle RunCommand(const char* file, unsigned command, std::uintptr_t data)
   return Handle(window);
 }
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

@@ -20,7 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 namespace {
 
@@ -102,27 +102,26 @@ WindowProgramLink& Link() {
 
 }  // namespace
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl
 
-extern "C" __attribute__((visibility("default"))) hhctrl::WindowHandle HtmlHelpA(hhctrl::WindowHandle /*caller*/,
-                                                                                 const char* file, unsigned command,
-                                                                                 std::uintptr_t data) {
+extern "C" __attribute__((visibility("default"))) educa::hhctrl::WindowHandle HtmlHelpA(
+    educa::hhctrl::WindowHandle /*caller*/, const char* file, unsigned command, std::uintptr_t data) {
   try {
-    if (command == hhctrl::HH_CLOSE_ALL) {
-      hhctrl::Link().Close();
+    if (command == educa::hhctrl::HH_CLOSE_ALL) {
+      educa::hhctrl::Link().Close();
       return 0;
     }
-    if (!hhctrl::IsShowCommand(command) || file == nullptr || *file == '\0') return 0;
-    hhctrl::DisplayCommand request;
+    if (!educa::hhctrl::IsShowCommand(command) || file == nullptr || *file == '\0') return 0;
+    educa::hhctrl::DisplayCommand request;
     request.command = command;
     request.file = file;
-    if (command == hhctrl::HH_DISPLAY_INDEX) {
+    if (command == educa::hhctrl::HH_DISPLAY_INDEX) {
       if (data != 0) request.keyword = reinterpret_cast<const char*>(data);
     } else {
       request.data = data;
     }
-    const std::string message = hhctrl::EncodeCommand(request);
-    if (message.size() <= hhctrl::kMaxCommandBytes) hhctrl::Link().Send(message);
+    const std::string message = educa::hhctrl::EncodeCommand(request);
+    if (message.size() <= educa::hhctrl::kMaxCommandBytes) educa::hhctrl::Link().Send(message);
   } catch (...) {
     // A C entry point throws nothing into its caller: the request is dropped (no memory for it).
   }
@@ -130,5 +129,5 @@ extern "C" __attribute__((visibility("default"))) hhctrl::WindowHandle HtmlHelpA
   return 0;
 }
 
-static_assert(std::is_same_v<decltype(&HtmlHelpA), hhctrl::HtmlHelpFunction>,
+static_assert(std::is_same_v<decltype(&HtmlHelpA), educa::hhctrl::HtmlHelpFunction>,
               "HtmlHelpA must have the type the viewer calls it through");

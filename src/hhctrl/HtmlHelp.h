@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 // The commands the display serves.
 inline constexpr unsigned HH_DISPLAY_TOPIC = 0;  // file "F::/topic"; data 0
@@ -47,4 +47,4 @@ inline constexpr char kEntryName[] = "HtmlHelpA";
 using HtmlHelpFunction = WindowHandle(HHCTRL_API*)(WindowHandle caller, const HelpChar* file, unsigned command,
                                                    std::uintptr_t data);
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

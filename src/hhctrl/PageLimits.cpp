@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 namespace {
 
@@ -264,4 +264,4 @@ QString BoundedPage(const QString& page) {
   return std::move(copy).Take();
 }
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

@@ -17,7 +17,7 @@
 
 #include <QString>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 inline constexpr int kMaxTableDepth = 8;
 inline constexpr int kMaxImages = 300;
@@ -25,4 +25,4 @@ inline constexpr qsizetype kMaxPageCharacters = 2'000'000;
 
 QString BoundedPage(const QString& page);
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 namespace {
 
@@ -195,4 +195,4 @@ std::vector<SitemapEntry> ParseSitemap(std::string_view bytes, unsigned codePage
   return std::move(reader).Entries();
 }
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

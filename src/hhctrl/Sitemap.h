@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 struct SitemapTopic {
   std::string title;  // the Name given with it, or the entry's own name
@@ -28,4 +28,4 @@ struct SitemapEntry {
 // entry's keyword is its first Name or its Keyword. Texts in the result are UTF-8.
 std::vector<SitemapEntry> ParseSitemap(std::string_view bytes, unsigned codePage = 1252);
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

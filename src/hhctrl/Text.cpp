@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 namespace {
 
@@ -437,4 +437,4 @@ std::string PageToUtf8(std::string_view html, unsigned codePage) {
   return TextToUtf8(html, codePage);
 }
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 // Windows-1252 bytes to UTF-8. The five bytes Windows-1252 leaves unassigned become the C1
 // controls of the same number, as Windows converts them.
@@ -73,4 +73,4 @@ std::optional<std::string> HtmlToUtf8(std::string_view html);
 // the bytes are valid UTF-8 with non-ASCII in them, else the file's code page.
 std::string PageToUtf8(std::string_view html, unsigned codePage);
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <unordered_map>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 namespace {
 
@@ -165,4 +165,4 @@ std::vector<TextSearch::Result> TextSearch::Find(const QString& query) const {
   return results;
 }
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hhctrl {
+namespace educa::hhctrl {
 
 class TextSearch {
  public:
@@ -58,4 +58,4 @@ class TextSearch {
   mutable QStringList sortedWords_;                // the keys, sorted; rebuilt after AddPage
 };
 
-}  // namespace hhctrl
+}  // namespace educa::hhctrl

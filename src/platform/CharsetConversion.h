@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace educa::platform {
 
 // The bytes, in the character set the system's converters know as `charset` ("CP1251",
 // "CP932", "KOI8-R", "ISO-8859-5" ...), as UTF-8. A byte or sequence the set does not define
@@ -15,4 +15,4 @@ namespace platform {
 // converter of that name.
 std::optional<std::string> CharsetToUtf8(std::string_view bytes, const std::string& charset);
 
-}  // namespace platform
+}  // namespace educa::platform

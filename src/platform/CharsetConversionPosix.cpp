@@ -6,7 +6,7 @@
 
 #include <iconv.h>
 
-namespace platform {
+namespace educa::platform {
 
 std::optional<std::string> CharsetToUtf8(std::string_view bytes, const std::string& charset) {
   iconv_t converter = iconv_open("UTF-8", charset.c_str());
@@ -39,4 +39,4 @@ std::optional<std::string> CharsetToUtf8(std::string_view bytes, const std::stri
   return out;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

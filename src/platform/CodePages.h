@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-namespace platform {
+namespace educa::platform {
 
 // What a byte the code page leaves undefined gives in a table.
 inline constexpr char32_t kUndefinedByte = 0xFFFFFFFF;
@@ -16,4 +16,4 @@ inline constexpr char32_t kUndefinedByte = 0xFFFFFFFF;
 // Nothing for a page the system does not convert.
 std::optional<std::array<char32_t, 256>> SingleByteCodePage(int codePage);
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -8,7 +8,7 @@
 
 #include <iconv.h>
 
-namespace platform {
+namespace educa::platform {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::optional<std::array<char32_t, 256>> SingleByteCodePage(int codePage) {
   return table;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

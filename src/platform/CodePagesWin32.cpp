@@ -4,7 +4,7 @@
 
 #include "platform/Win32.h"
 
-namespace platform {
+namespace educa::platform {
 
 std::optional<std::array<char32_t, 256>> SingleByteCodePage(int codePage) {
   const auto page = static_cast<UINT>(codePage);
@@ -23,4 +23,4 @@ std::optional<std::array<char32_t, 256>> SingleByteCodePage(int codePage) {
   return table;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -4,7 +4,7 @@
 
 #include "platform/ProgramFolder.h"
 
-namespace platform {
+namespace educa::platform {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::string ParamStr(int index) {
   return parameters[static_cast<std::size_t>(index) - 1];
 }
 
-}  // namespace platform
+}  // namespace educa::platform

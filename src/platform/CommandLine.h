@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace educa::platform {
 
 // Splits a command line into parameters: runs of characters 1 to 32 separate them, a double
 // quote opens or closes a quoted stretch in which those characters belong to the parameter
@@ -35,4 +35,4 @@ int ParamCount();
 // line. An index past the last parameter gives empty text.
 std::string ParamStr(int index);
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace platform {
+namespace educa::platform {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -6,7 +6,7 @@
 
 #include <shellapi.h>
 
-namespace platform {
+namespace educa::platform {
 
 const std::vector<std::string>& ProcessParameters() {
   static const std::vector<std::string> parameters = [] {
@@ -32,4 +32,4 @@ std::vector<std::string> ProgramArguments(int /*argc*/, char** /*argv*/) {
   return arguments;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-namespace platform {
+namespace educa::platform {
 
 int AnswerOnStandardOutput(std::string_view program, std::string_view text) {
   errno = 0;
@@ -17,4 +17,4 @@ int AnswerOnStandardOutput(std::string_view program, std::string_view text) {
   return 1;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace platform {
+namespace educa::platform {
 
 // Writes `text` (UTF-8, which may quote a path in the system's code page) to `stream`, stdout or
 // stderr, and flushes it. To a console it goes as characters, shown right whatever the console's
@@ -24,4 +24,4 @@ int AnswerOnStandardOutput(std::string_view program, std::string_view text);
 // program by a signal.
 void WriteStandardOutput(const char* bytes, std::size_t size);
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-namespace platform {
+namespace educa::platform {
 
 bool WriteText(std::FILE* stream, std::string_view text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
@@ -30,4 +30,4 @@ void WriteStandardOutput(const char* bytes, std::size_t size) {
   }
 }
 
-}  // namespace platform
+}  // namespace educa::platform

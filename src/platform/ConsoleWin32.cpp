@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstddef>
 
-namespace platform {
+namespace educa::platform {
 
 namespace win32 {
 
@@ -65,4 +65,4 @@ void WriteStandardOutput(const char* bytes, std::size_t size) {
   }
 }
 
-}  // namespace platform
+}  // namespace educa::platform

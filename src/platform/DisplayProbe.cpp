@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-namespace platform {
+namespace educa::platform {
 
 namespace {
 
@@ -131,4 +131,4 @@ void DisplayProbe::Release() {
   x11_ = nullptr;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

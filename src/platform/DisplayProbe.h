@@ -7,7 +7,7 @@
 
 struct xcb_connection_t;
 
-namespace platform {
+namespace educa::platform {
 
 // A look at the displays the toolkit will try, in its own order (QT_QPA_PLATFORM's list, or
 // Wayland in a Wayland session and then X11), made before it tries them. X11 and Wayland
@@ -34,4 +34,4 @@ class DisplayProbe {
   std::string problem_;
 };
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace educa::platform {
 
 // The folder on disk that drive `letter` stands for: $EDUCA_DRIVE_<LETTER> when set, else
 // $WINEPREFIX/drive_<letter>, else ~/.wine/drive_<letter>.
@@ -32,4 +32,4 @@ std::string ResolveFile(std::string_view folder, std::string_view name);
 // drive's ":" on Windows; 0 when the path has none.
 std::size_t FileNameStart(std::string_view path);
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace platform {
+namespace educa::platform {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::size_t FileNameStart(std::string_view path) {
   return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

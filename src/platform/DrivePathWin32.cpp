@@ -4,7 +4,7 @@
 
 #include "base/Ascii.h"
 
-namespace platform {
+namespace educa::platform {
 
 std::string DriveFolder(char letter) { return std::string(1, educa::AsciiLower(letter)) + ":\\"; }
 
@@ -29,4 +29,4 @@ std::size_t FileNameStart(std::string_view path) {
   return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

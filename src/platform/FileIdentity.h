@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace educa::platform {
 
 // The file's identity: the device and inode on a POSIX system, the volume's serial number and
 // the file index on Windows. Two paths name the same file when their identities are equal.
@@ -21,4 +21,4 @@ struct FileIdentity {
 // system will not say.
 std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
-}  // namespace platform
+}  // namespace educa::platform

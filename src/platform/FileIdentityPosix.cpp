@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-namespace platform {
+namespace educa::platform {
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {
   struct stat status {};
@@ -12,4 +12,4 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
   return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -4,7 +4,7 @@
 
 #include "platform/Win32.h"
 
-namespace platform {
+namespace educa::platform {
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {
   // No access asked for: a file that another program holds open, even without sharing, can
@@ -21,4 +21,4 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
                       (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
-}  // namespace platform
+}  // namespace educa::platform

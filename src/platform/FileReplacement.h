@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+namespace educa::platform {
 
 // An existing file that may be written, in a folder that takes no new file, where the caller
 // refuses to rewrite it in place: the errno value tells why the folder took none.
@@ -87,4 +87,4 @@ class FileReplacement {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace platform
+}  // namespace educa::platform

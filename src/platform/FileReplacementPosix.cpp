@@ -28,7 +28,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-namespace platform {
+namespace educa::platform {
 
 namespace {
 
@@ -546,4 +546,4 @@ void FileReplacement::CommitInPlace() {
   state.committed = true;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace platform {
+namespace educa::platform {
 
 namespace {
 
@@ -229,4 +229,4 @@ void FileReplacement::CommitInPlace() {
   state.committed = true;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

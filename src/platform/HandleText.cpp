@@ -4,7 +4,7 @@
 
 #include "base/Ascii.h"
 
-namespace platform {
+namespace educa::platform {
 
 ConversionError::ConversionError(const std::string& text)
     : std::runtime_error("'" + text + "' no es un valor entero válido") {}
@@ -26,4 +26,4 @@ std::uint32_t HandleFromText(std::string_view digits) {
   return static_cast<std::uint32_t>(value);
 }
 
-}  // namespace platform
+}  // namespace educa::platform

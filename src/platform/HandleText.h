@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace educa::platform {
 
 // A text that does not spell a whole number; what() is the message the user sees.
 class ConversionError : public std::runtime_error {
@@ -27,4 +27,4 @@ class HostWindowMissing : public std::runtime_error {
 // ConversionError naming the whole handle text, "$" included.
 std::uint32_t HandleFromText(std::string_view digits);
 
-}  // namespace platform
+}  // namespace educa::platform

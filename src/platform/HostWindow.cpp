@@ -9,7 +9,7 @@
 
 #include <xcb/xcb.h>
 
-namespace platform {
+namespace educa::platform {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool HostWindow::nativeEventFilter(const QByteArray& eventType, void* message, q
   return false;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace educa::platform {
 
 // One window of another process, as a parent for ours. Docking into a window of another
 // process needs X11; other display servers (Wayland) cannot parent to a foreign window.
@@ -52,4 +52,4 @@ class HostWindow : public QObject, public QAbstractNativeEventFilter {
   bool watching_ = false;
 };
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace platform {
+namespace educa::platform {
 
 InputFile InputFile::Copy(std::span<const std::uint8_t> bytes) {
   InputFile file;
@@ -37,4 +37,4 @@ InputFile::Read InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> 
   return {count, 0};
 }
 
-}  // namespace platform
+}  // namespace educa::platform

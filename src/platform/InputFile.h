@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace educa::platform {
 
 class InputFile {
  public:
@@ -63,4 +63,4 @@ struct InputFile::Result {
   bool notRegularFile = false;
 };
 
-}  // namespace platform
+}  // namespace educa::platform

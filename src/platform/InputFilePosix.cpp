@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace educa::platform {
 
 InputFile::Result InputFile::Open(const std::string& path) {
   Result result;
@@ -66,4 +66,4 @@ InputFile::Read InputFile::ReadFromSystem(std::uint64_t offset, std::span<std::u
   return read;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace platform {
+namespace educa::platform {
 
 namespace {
 
@@ -76,4 +76,4 @@ InputFile::Read InputFile::ReadFromSystem(std::uint64_t offset, std::span<std::u
   return read;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

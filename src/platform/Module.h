@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform {
+namespace educa::platform {
 
 // A loaded library; null for none.
 using ModuleHandle = struct LoadedModule*;
@@ -27,4 +27,4 @@ void* ModuleEntry(ModuleHandle module, const char* entry);
 // Releases a library LoadModule gave; null is ignored.
 void FreeModule(ModuleHandle module);
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace platform {
+namespace educa::platform {
 
 struct LoadedModule {
   QLibrary library;
@@ -37,4 +37,4 @@ void FreeModule(ModuleHandle module) {
   delete module;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

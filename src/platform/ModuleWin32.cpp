@@ -7,7 +7,7 @@
 // <windows.h> names an old alias of FreeLibrary so.
 #undef FreeModule
 
-namespace platform {
+namespace educa::platform {
 
 // A module handle stands for itself.
 ModuleHandle LoadModule(const std::string& name) {
@@ -24,4 +24,4 @@ void FreeModule(ModuleHandle module) {
   if (module) ::FreeLibrary(reinterpret_cast<HMODULE>(module));
 }
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
+namespace educa::platform {
 
 ProfileWriteError::ProfileWriteError(const std::string& path) : std::runtime_error("Unable to write to " + path) {}
 
@@ -219,4 +219,4 @@ void WriteProfileValue(const std::string& path, std::string_view section, std::s
   lock.Keep();
 }
 
-}  // namespace platform
+}  // namespace educa::platform

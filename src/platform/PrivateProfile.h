@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace educa::platform {
 
 // A file that could not be written; what() names it: "Unable to write to <path>".
 class ProfileWriteError : public std::runtime_error {
@@ -39,4 +39,4 @@ std::string UpdateProfileText(std::string_view text, std::string_view section, s
 // or a folder, device or pipe in the file's place throws ProfileWriteError.
 void WriteProfileValue(const std::string& path, std::string_view section, std::string_view key, std::string_view value);
 
-}  // namespace platform
+}  // namespace educa::platform

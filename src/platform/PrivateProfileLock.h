@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform {
+namespace educa::platform {
 
 // Holds the ini file at `path` from before its bytes are read until the new file is in place,
 // so that two programs updating it at once (the window and educa-export, or two windows) do
@@ -49,4 +49,4 @@ class ProfileLock {
   unsigned long long device_ = 0, inode_ = 0;
 };
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace educa::platform {
 
 namespace {
 
@@ -124,4 +124,4 @@ ProfileLock::~ProfileLock() {
   ::close(static_cast<int>(fd_));
 }
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -11,7 +11,7 @@
 #include <cwchar>
 #include <string>
 
-namespace platform {
+namespace educa::platform {
 
 namespace {
 
@@ -103,4 +103,4 @@ ProfileLock::~ProfileLock() {
   ::CloseHandle(mutex);
 }
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform {
+namespace educa::platform {
 
 // The running program's own full path: on POSIX the path it was started by, links kept (a
 // link to the program in a school's folder makes that folder the program's); on Windows the
@@ -20,4 +20,4 @@ std::string ProgramFolder();
 std::string InstalledProgramFile();
 std::string InstalledProgramFolder();
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -7,7 +7,7 @@
 
 #include <sys/auxv.h>
 
-namespace platform {
+namespace educa::platform {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::string InstalledProgramFile() {
 
 std::string InstalledProgramFolder() { return FolderOf(InstalledProgramFile()); }
 
-}  // namespace platform
+}  // namespace educa::platform

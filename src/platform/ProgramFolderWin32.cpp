@@ -4,7 +4,7 @@
 
 #include "platform/Win32.h"
 
-namespace platform {
+namespace educa::platform {
 
 std::string ProgramFile() {
   // Paths may be longer than MAX_PATH: the buffer grows until the name fits.
@@ -30,4 +30,4 @@ std::string InstalledProgramFile() { return ProgramFile(); }
 
 std::string InstalledProgramFolder() { return ProgramFolder(); }
 
-}  // namespace platform
+}  // namespace educa::platform

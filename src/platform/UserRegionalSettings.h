@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace platform {
+namespace educa::platform {
 
 // The settings of the user's locale (LC_ALL, else LC_NUMERIC or LC_TIME, else LANG).
 educa::RegionalSettings UserRegionalSettings();
@@ -15,4 +15,4 @@ educa::RegionalSettings UserRegionalSettings();
 // regional": " (LC_ALL, LC_NUMERIC, LC_TIME, LANG)" on a POSIX system, " de Windows (...)" there.
 std::string_view RegionalSettingsOrigin();
 
-}  // namespace platform
+}  // namespace educa::platform

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QString>
 
-namespace platform {
+namespace educa::platform {
 
 std::string_view RegionalSettingsOrigin() { return " (LC_ALL, LC_NUMERIC, LC_TIME, LANG)"; }
 
@@ -42,4 +42,4 @@ educa::RegionalSettings UserRegionalSettings() {
   return settings;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

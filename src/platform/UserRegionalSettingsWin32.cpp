@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace platform {
+namespace educa::platform {
 
 namespace {
 
@@ -75,4 +75,4 @@ educa::RegionalSettings UserRegionalSettings() {
   return settings;
 }
 
-}  // namespace platform
+}  // namespace educa::platform

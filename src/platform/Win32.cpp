@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace platform::win32 {
+namespace educa::platform::win32 {
 
 bool RunningOnWine() {
   const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
@@ -90,4 +90,4 @@ int ErrnoOf(DWORD code) {
   }
 }
 
-}  // namespace platform::win32
+}  // namespace educa::platform::win32

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::win32 {
+namespace educa::platform::win32 {
 
 // Text, paths included, between the program's UTF-8 and the system's UTF-16, every name the
 // system allows kept as it is both ways (base/Utf16.h).
@@ -39,4 +39,4 @@ inline int LastErrno() { return ErrnoOf(::GetLastError()); }
 // wine_get_version.
 bool RunningOnWine();
 
-}  // namespace platform::win32
+}  // namespace educa::platform::win32

@@ -53,7 +53,7 @@ class School : public testing::Test {
 
   // Runs the export as the window does; the document goes to output_.
   void Run(educa::SectionRows* rows = nullptr) {
-    tables_.Configure(platform::ResolveFile, settings_);
+    tables_.Configure(educa::platform::ResolveFile, settings_);
     educa::ExportToFile(tables_.Tables(), folder_.string() + "/", "07/03/2026 9:05:00", output_.string(), rows);
   }
 

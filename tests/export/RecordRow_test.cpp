@@ -68,7 +68,7 @@ std::string ValueOf(std::string_view stored) {
     else
       text += byte;
   }
-  return exchange::EscapeAttributeValue(text);
+  return educa::exchange::EscapeAttributeValue(text);
 }
 
 // The rows of a section made of the records, as a plain string.
@@ -103,8 +103,8 @@ class RecordRowTable : public testing::Test {
 
     educa::SourceTable table("wwTable", "T", educa::TableType::DBase, true, folder_.string());
     std::string bytes;
-    exchange::StringOutput output(bytes);
-    exchange::ExchangeDocument document(output);
+    educa::exchange::StringOutput output(bytes);
+    educa::exchange::ExchangeDocument document(output);
     document.BeginDocument("", "", "");
     document.BeginSection("S", "R");
     educa::RecordRow<copy> row(attributes, false);

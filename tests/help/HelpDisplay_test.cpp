@@ -33,21 +33,21 @@ class HelpDisplayTest : public QObject {
 
  private slots:
   void init() {
-    help::SetCurrentHelpFileSource([] { return std::string("EDUCA.chm"); });
+    educa::help::SetCurrentHelpFileSource([] { return std::string("EDUCA.chm"); });
   }
   void cleanup() {
-    help::GetHelpSystem()->RawHelpCommand(0, "", help::kHelpQuit, 0);
+    educa::help::GetHelpSystem()->RawHelpCommand(0, "", educa::help::kHelpQuit, 0);
     QTRY_VERIFY(HelpWindows().isEmpty());
-    help::SetCurrentHelpFileSource(nullptr);
+    educa::help::SetCurrentHelpFileSource(nullptr);
   }
 
   void theDisplayIsLoaded() {
-    QVERIFY(help::HtmlHelpViewer != nullptr);
-    QVERIFY(help::HtmlHelpViewer->HtmlHelpEntry != nullptr);
+    QVERIFY(educa::help::HtmlHelpViewer != nullptr);
+    QVERIFY(educa::help::HtmlHelpViewer->HtmlHelpEntry != nullptr);
   }
 
   void contentsOpenOneHelpWindowOnTheMainPage() {
-    QVERIFY(help::GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", help::kHelpContents, 0));
+    QVERIFY(educa::help::GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", educa::help::kHelpContents, 0));
     QTRY_COMPARE(HelpWindows().size(), 1);
     const QString title = Title(HelpWindows().front());
     QVERIFY2(title.startsWith(QStringLiteral("TransVeloraEDUCA: el horario de Plenhora para EDUCA")),
@@ -55,19 +55,19 @@ class HelpDisplayTest : public QObject {
   }
 
   void contextOneShowsTheMainPageAndAgainReusesTheWindow() {
-    QVERIFY(help::GetHelpSystem()->ContextHelp(1, "EDUCA.chm"));
+    QVERIFY(educa::help::GetHelpSystem()->ContextHelp(1, "EDUCA.chm"));
     QTRY_COMPARE(HelpWindows().size(), 1);
     const QString window = HelpWindows().front();
     QVERIFY(Title(window).startsWith(QStringLiteral("TransVeloraEDUCA: el horario de Plenhora para EDUCA")));
-    QVERIFY(help::GetHelpSystem()->ContextHelp(4, "EDUCA.chm"));
+    QVERIFY(educa::help::GetHelpSystem()->ContextHelp(4, "EDUCA.chm"));
     QTRY_VERIFY(Title(window).startsWith(QStringLiteral("Mensajes")));
     QCOMPARE(HelpWindows(), QStringList{window});
   }
 
   void quitClosesEveryHelpWindow() {
-    help::GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", help::kHelpContents, 0);
+    educa::help::GetHelpSystem()->RawHelpCommand(0, "EDUCA.chm", educa::help::kHelpContents, 0);
     QTRY_COMPARE(HelpWindows().size(), 1);
-    QVERIFY(help::GetHelpSystem()->RawHelpCommand(0, "", help::kHelpQuit, 0));
+    QVERIFY(educa::help::GetHelpSystem()->RawHelpCommand(0, "", educa::help::kHelpQuit, 0));
     QTRY_VERIFY(HelpWindows().isEmpty());
   }
 };

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace help {
+namespace educa::help {
 namespace {
 
 using Log = std::vector<std::string>;
@@ -241,4 +241,4 @@ TEST(RefCounting, CountsFollowTheReferences) {
 }
 
 }  // namespace
-}  // namespace help
+}  // namespace educa::help

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace help {
+namespace educa::help {
 namespace {
 
 using help_test::ClearRecordedCalls;
@@ -244,4 +244,4 @@ TEST_F(LoneViewer, LeavingTheManagerUnregisters) {
 }
 
 }  // namespace
-}  // namespace help
+}  // namespace educa::help

@@ -34,11 +34,11 @@ std::FILE* OpenRecord() {
 #endif
 }
 
-hhctrl::WindowHandle Record(hhctrl::WindowHandle caller, const hhctrl::HelpChar* file, unsigned command,
-                            std::uintptr_t data) {
+educa::hhctrl::WindowHandle Record(educa::hhctrl::WindowHandle caller, const educa::hhctrl::HelpChar* file,
+                                   unsigned command, std::uintptr_t data) {
   std::string line = std::to_string(command) + ' ' + (file ? Utf8(file) : "-") + ' ';
-  if (command == hhctrl::HH_DISPLAY_INDEX) {
-    line += data ? Utf8(reinterpret_cast<const hhctrl::HelpChar*>(data)) : "(null)";
+  if (command == educa::hhctrl::HH_DISPLAY_INDEX) {
+    line += data ? Utf8(reinterpret_cast<const educa::hhctrl::HelpChar*>(data)) : "(null)";
   } else {
     line += std::to_string(data);
   }
@@ -55,17 +55,13 @@ hhctrl::WindowHandle Record(hhctrl::WindowHandle caller, const hhctrl::HelpChar*
 // Called as the system's entry is, and exported under its plain name (on 32-bit Windows the
 // linker is told not to decorate it with the size of its arguments).
 #ifdef _WIN32
-extern "C" __attribute__((visibility("default"))) hhctrl::WindowHandle HHCTRL_API HtmlHelpW(hhctrl::WindowHandle caller,
-                                                                                            const wchar_t* file,
-                                                                                            unsigned command,
-                                                                                            std::uintptr_t data) {
+extern "C" __attribute__((visibility("default"))) educa::hhctrl::WindowHandle HHCTRL_API
+HtmlHelpW(educa::hhctrl::WindowHandle caller, const wchar_t* file, unsigned command, std::uintptr_t data) {
   return Record(caller, file, command, data);
 }
 #else
-extern "C" __attribute__((visibility("default"))) hhctrl::WindowHandle HHCTRL_API HtmlHelpA(hhctrl::WindowHandle caller,
-                                                                                            const char* file,
-                                                                                            unsigned command,
-                                                                                            std::uintptr_t data) {
+extern "C" __attribute__((visibility("default"))) educa::hhctrl::WindowHandle HHCTRL_API
+HtmlHelpA(educa::hhctrl::WindowHandle caller, const char* file, unsigned command, std::uintptr_t data) {
   return Record(caller, file, command, data);
 }
 #endif

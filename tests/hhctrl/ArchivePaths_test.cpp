@@ -22,13 +22,13 @@ TEST(NormalizeTopicPath, SeparatorsDotsAndFragments) {
       {"", ""},
       {"/", ""},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(hhctrl::NormalizeTopicPath(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(educa::hhctrl::NormalizeTopicPath(in), out) << in;
 }
 
 TEST(ArchivePathsResolve, ExactThenCaseThenLongestEnding) {
-  const hhctrl::ArchivePaths paths({"/", "/#SYSTEM", "/#STRINGS", "/$WWKeywordLinks/BTree", "/inicio.htm",
-                                    "/Mensajes.htm", "/imagenes/", "/imagenes/ventana.png", "/b/inicio.htm",
-                                    "/a/b/tablas.htm", "/tablas.htm", "::DataSpace/NameList"});
+  const educa::hhctrl::ArchivePaths paths({"/", "/#SYSTEM", "/#STRINGS", "/$WWKeywordLinks/BTree", "/inicio.htm",
+                                           "/Mensajes.htm", "/imagenes/", "/imagenes/ventana.png", "/b/inicio.htm",
+                                           "/a/b/tablas.htm", "/tablas.htm", "::DataSpace/NameList"});
   struct Case {
     const char* topic;
     std::optional<std::string> file;
@@ -64,8 +64,8 @@ TEST(ArchivePathsResolve, ExactThenCaseThenLongestEnding) {
 // Links and topic requests written as URLs name files by their escapes; a name that is
 // itself what the escape spells is found as written first.
 TEST(ArchivePathsResolve, EscapesDecoded) {
-  const hhctrl::ArchivePaths paths({"/otra pagina.htm", "/a%20b.htm", "/a b.htm", "/n\xC3\xBAmeros.htm",
-                                    "/carpeta con espacios/tema.htm", "/100%.htm", "/x#y.htm"});
+  const educa::hhctrl::ArchivePaths paths({"/otra pagina.htm", "/a%20b.htm", "/a b.htm", "/n\xC3\xBAmeros.htm",
+                                           "/carpeta con espacios/tema.htm", "/100%.htm", "/x#y.htm"});
   struct Case {
     const char* topic;
     std::optional<std::string> file;
@@ -88,7 +88,7 @@ TEST(ArchivePathsResolve, EscapesDecoded) {
 }
 
 TEST(ArchivePathsFirstWithExtension, InArchiveOrderAnyCase) {
-  const hhctrl::ArchivePaths paths({"/#SYSTEM", "/ayuda.HHC", "/otra.hhc", "/x.hhk", "/carpeta.hhc/"});
+  const educa::hhctrl::ArchivePaths paths({"/#SYSTEM", "/ayuda.HHC", "/otra.hhc", "/x.hhk", "/carpeta.hhc/"});
   EXPECT_EQ(paths.FirstWithExtension(".hhc"), "/ayuda.HHC");
   EXPECT_EQ(paths.FirstWithExtension(".hhk"), "/x.hhk");
   EXPECT_EQ(paths.FirstWithExtension(".htm"), std::nullopt);

@@ -29,12 +29,14 @@ std::string ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-hhctrl::Bytes AsBytes(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+educa::hhctrl::Bytes AsBytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 class RealHelpFile : public testing::Test {
  protected:
   void SetUp() override {
-    archive_ = hhctrl::ChmArchive::Open(EDUCA_CHM_PATH, error_);
+    archive_ = educa::hhctrl::ChmArchive::Open(EDUCA_CHM_PATH, error_);
     ASSERT_TRUE(archive_) << EDUCA_CHM_PATH;
   }
 
@@ -44,13 +46,13 @@ class RealHelpFile : public testing::Test {
     return bytes.value_or(std::string());
   }
 
-  hhctrl::ChmArchive::OpenError error_ = hhctrl::ChmArchive::OpenError::Missing;
-  std::unique_ptr<hhctrl::ChmArchive> archive_;
+  educa::hhctrl::ChmArchive::OpenError error_ = educa::hhctrl::ChmArchive::OpenError::Missing;
+  std::unique_ptr<educa::hhctrl::ChmArchive> archive_;
 };
 
 TEST_F(RealHelpFile, SystemNamesTitleStartAndLists) {
-  EXPECT_EQ(error_, hhctrl::ChmArchive::OpenError::None);
-  const hhctrl::SystemInfo info = hhctrl::ParseSystem(AsBytes(MustRead("/#SYSTEM")));
+  EXPECT_EQ(error_, educa::hhctrl::ChmArchive::OpenError::None);
+  const educa::hhctrl::SystemInfo info = educa::hhctrl::ParseSystem(AsBytes(MustRead("/#SYSTEM")));
   EXPECT_EQ(info.title, "Ayuda de TransVeloraEDUCA");
   EXPECT_EQ(info.defaultTopic, "inicio.htm");
   EXPECT_EQ(info.contentsFile, "EDUCA.hhc");
@@ -59,7 +61,7 @@ TEST_F(RealHelpFile, SystemNamesTitleStartAndLists) {
 }
 
 TEST_F(RealHelpFile, ContextMapResolvesDespiteTheBuildFolder) {
-  const auto map = hhctrl::ParseContextMap(AsBytes(MustRead("/#IVB")), AsBytes(MustRead("/#STRINGS")));
+  const auto map = educa::hhctrl::ParseContextMap(AsBytes(MustRead("/#IVB")), AsBytes(MustRead("/#STRINGS")));
   std::map<std::uint32_t, std::string> resolved;
   for (const auto& entry : map) resolved[entry.context] = archive_->Paths().Resolve(entry.topic).value_or("?");
   const std::map<std::uint32_t, std::string> expected = {
@@ -68,13 +70,13 @@ TEST_F(RealHelpFile, ContextMapResolvesDespiteTheBuildFolder) {
 }
 
 TEST_F(RealHelpFile, ContentsAndIndex) {
-  const auto contents = hhctrl::ParseSitemap(MustRead("/EDUCA.hhc"));
+  const auto contents = educa::hhctrl::ParseSitemap(MustRead("/EDUCA.hhc"));
   ASSERT_EQ(contents.size(), 8u);
   EXPECT_EQ(contents[0].name, "TransVeloraEDUCA");
   EXPECT_EQ(contents[1].depth, 1);
   EXPECT_EQ(contents[3].name, "Datos");
   EXPECT_TRUE(contents[3].topics.empty());
-  const auto index = hhctrl::ParseSitemap(MustRead("/EDUCA.hhk"));
+  const auto index = educa::hhctrl::ParseSitemap(MustRead("/EDUCA.hhk"));
   EXPECT_EQ(index.size(), 22u);
   const auto named = [&](const std::string& name) {
     return std::find_if(index.begin(), index.end(), [&](const auto& e) { return e.name == name; });
@@ -107,10 +109,10 @@ TEST_F(RealHelpFile, PagesAndImagesComeOutAsTheyWentIn) {
 // the compressed section's description where chmlib will look for it.
 TEST_F(RealHelpFile, DirectoryReadAheadOfChmlib) {
   const std::string file = ReadFile(EDUCA_CHM_PATH);
-  const auto layout = hhctrl::ReadItsfHeader(AsBytes(file), file.size());
+  const auto layout = educa::hhctrl::ReadItsfHeader(AsBytes(file), file.size());
   ASSERT_TRUE(layout);
-  const auto entries = hhctrl::ParseDirectory(AsBytes(file.substr(static_cast<std::size_t>(layout->directoryOffset),
-                                                                  static_cast<std::size_t>(layout->directoryLength))));
+  const auto entries = educa::hhctrl::ParseDirectory(AsBytes(file.substr(
+      static_cast<std::size_t>(layout->directoryOffset), static_cast<std::size_t>(layout->directoryLength))));
   std::vector<std::string> names;
   for (const auto& entry : entries) names.push_back(entry.name);
   EXPECT_EQ(names, archive_->Paths().Names());
@@ -121,8 +123,8 @@ TEST_F(RealHelpFile, DirectoryReadAheadOfChmlib) {
     return file.substr(static_cast<std::size_t>(layout->contentOffset + found->start),
                        static_cast<std::size_t>(found->length));
   };
-  EXPECT_TRUE(hhctrl::CheckLzxControlData(AsBytes(object(hhctrl::kLzxControlData))));
-  EXPECT_TRUE(hhctrl::CheckLzxResetTable(AsBytes(object(hhctrl::kLzxResetTable))));
+  EXPECT_TRUE(educa::hhctrl::CheckLzxControlData(AsBytes(object(educa::hhctrl::kLzxControlData))));
+  EXPECT_TRUE(educa::hhctrl::CheckLzxResetTable(AsBytes(object(educa::hhctrl::kLzxResetTable))));
   EXPECT_EQ(object("/#SYSTEM"), MustRead("/#SYSTEM"));
 }
 
@@ -147,7 +149,7 @@ class DamagedHelpFile : public testing::Test {
 };
 
 TEST_F(DamagedHelpFile, OpenFailsWithTheReason) {
-  using E = hhctrl::ChmArchive::OpenError;
+  using E = educa::hhctrl::ChmArchive::OpenError;
   std::string badSignature = original_;
   badSignature[1] = 'X';
   std::string badVersion = original_;
@@ -174,7 +176,7 @@ TEST_F(DamagedHelpFile, OpenFailsWithTheReason) {
   };
   for (const auto& c : cases) {
     E error = E::None;
-    EXPECT_FALSE(hhctrl::ChmArchive::Open(c.path.string(), error)) << c.name;
+    EXPECT_FALSE(educa::hhctrl::ChmArchive::Open(c.path.string(), error)) << c.name;
     EXPECT_EQ(error, c.error) << c.name;
   }
 }
@@ -185,9 +187,9 @@ TEST_F(DamagedHelpFile, OpenFailsWithTheReason) {
 TEST_F(DamagedHelpFile, CutCopiesAreDamaged) {
   for (const std::size_t cut :
        {std::size_t{0x1100}, std::size_t{4800}, std::size_t{15000}, original_.size() - 3000, original_.size() - 1}) {
-    hhctrl::ChmArchive::OpenError error{};
-    EXPECT_FALSE(hhctrl::ChmArchive::Open(Copy("cortado.chm", original_.substr(0, cut)).string(), error)) << cut;
-    EXPECT_EQ(error, hhctrl::ChmArchive::OpenError::Damaged) << cut;
+    educa::hhctrl::ChmArchive::OpenError error{};
+    EXPECT_FALSE(educa::hhctrl::ChmArchive::Open(Copy("cortado.chm", original_.substr(0, cut)).string(), error)) << cut;
+    EXPECT_EQ(error, educa::hhctrl::ChmArchive::OpenError::Damaged) << cut;
   }
 }
 
@@ -196,8 +198,8 @@ TEST_F(DamagedHelpFile, CutCopiesAreDamaged) {
 // start page, the contents, the index, #SYSTEM). All of them are listed, and every list the
 // file holds leads to pages that are there.
 TEST(LargeHelpFile, EveryPageOfEveryChunk) {
-  hhctrl::ChmArchive::OpenError error{};
-  const auto archive = hhctrl::ChmArchive::Open(LARGE_CHM_PATH, error);
+  educa::hhctrl::ChmArchive::OpenError error{};
+  const auto archive = educa::hhctrl::ChmArchive::Open(LARGE_CHM_PATH, error);
   ASSERT_TRUE(archive) << LARGE_CHM_PATH;
   const auto& names = archive->Paths().Names();
   for (const char* name : {"/a-inicio.htm", "/grande.hhc", "/grande.hhk", "/#SYSTEM", "/#IVB", "/#STRINGS",
@@ -211,10 +213,10 @@ TEST(LargeHelpFile, EveryPageOfEveryChunk) {
   }
   EXPECT_EQ(pages, 2000u);
   const auto read = [&](const std::string& path) { return archive->Read(path).value_or(std::string()); };
-  const hhctrl::SystemInfo info = hhctrl::ParseSystem(AsBytes(read("/#SYSTEM")));
+  const educa::hhctrl::SystemInfo info = educa::hhctrl::ParseSystem(AsBytes(read("/#SYSTEM")));
   EXPECT_EQ(archive->Paths().Resolve(info.defaultTopic), "/a-inicio.htm");
   EXPECT_NE(read("/a-inicio.htm").find("Ayuda grande."), std::string::npos);
-  const auto readsAll = [&](const std::vector<hhctrl::SitemapEntry>& list) {
+  const auto readsAll = [&](const std::vector<educa::hhctrl::SitemapEntry>& list) {
     std::size_t found = 0;
     for (const auto& entry : list) {
       for (const auto& topic : entry.topics) {
@@ -224,9 +226,9 @@ TEST(LargeHelpFile, EveryPageOfEveryChunk) {
     }
     return found;
   };
-  EXPECT_EQ(readsAll(hhctrl::ParseSitemap(read(*archive->Paths().Resolve(info.contentsFile)))), 2000u);
-  EXPECT_EQ(readsAll(hhctrl::ParseSitemap(read(*archive->Paths().Resolve(info.indexFile)))), 2000u);
-  const auto map = hhctrl::ParseContextMap(AsBytes(read("/#IVB")), AsBytes(read("/#STRINGS")));
+  EXPECT_EQ(readsAll(educa::hhctrl::ParseSitemap(read(*archive->Paths().Resolve(info.contentsFile)))), 2000u);
+  EXPECT_EQ(readsAll(educa::hhctrl::ParseSitemap(read(*archive->Paths().Resolve(info.indexFile)))), 2000u);
+  const auto map = educa::hhctrl::ParseContextMap(AsBytes(read("/#IVB")), AsBytes(read("/#STRINGS")));
   EXPECT_EQ(map.size(), 1999u);
   for (const auto& entry : map) {
     const auto file = archive->Paths().Resolve(entry.topic);
@@ -243,7 +245,7 @@ struct Directory {
 };
 
 Directory DirectoryOf(const std::string& file) {
-  const auto layout = hhctrl::ReadItsfHeader(AsBytes(file), file.size());
+  const auto layout = educa::hhctrl::ReadItsfHeader(AsBytes(file), file.size());
   Directory d;
   d.itsp = static_cast<std::size_t>(layout->directoryOffset);
   std::memcpy(&d.chunkLength, file.data() + d.itsp + 0x10, 4);
@@ -302,24 +304,24 @@ TEST_F(DamagedHelpFile, DirectoriesThatLoopOrOverrun) {
        changed(original_, [&](std::string& b) { PutDword(b, small.Chunk(0) + 4, 0x10000); })},
   };
   for (const auto& c : cases) {
-    hhctrl::ChmArchive::OpenError error{};
-    EXPECT_FALSE(hhctrl::ChmArchive::Open(Copy("bucle.chm", c.bytes).string(), error)) << c.name;
-    EXPECT_EQ(error, hhctrl::ChmArchive::OpenError::Damaged) << c.name;
+    educa::hhctrl::ChmArchive::OpenError error{};
+    EXPECT_FALSE(educa::hhctrl::ChmArchive::Open(Copy("bucle.chm", c.bytes).string(), error)) << c.name;
+    EXPECT_EQ(error, educa::hhctrl::ChmArchive::OpenError::Damaged) << c.name;
   }
   // The unchanged files open.
-  hhctrl::ChmArchive::OpenError error{};
-  EXPECT_TRUE(hhctrl::ChmArchive::Open(Copy("grande.chm", large).string(), error));
+  educa::hhctrl::ChmArchive::OpenError error{};
+  EXPECT_TRUE(educa::hhctrl::ChmArchive::Open(Copy("grande.chm", large).string(), error));
 }
 
 // chmlib copies each compressed block, as long as the reset table says, into a buffer of 32 KiB
 // and 6 KiB more, and takes the blocks' count and size from it unchecked.
 TEST_F(DamagedHelpFile, ResetTablesChmlibWouldOverrun) {
-  const auto layout = hhctrl::ReadItsfHeader(AsBytes(original_), original_.size());
+  const auto layout = educa::hhctrl::ReadItsfHeader(AsBytes(original_), original_.size());
   const Directory d = DirectoryOf(original_);
-  const auto entries =
-      hhctrl::ParseDirectory(AsBytes(original_.substr(d.itsp, static_cast<std::size_t>(layout->directoryLength))));
-  const auto table =
-      std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.name == hhctrl::kLzxResetTable; });
+  const auto entries = educa::hhctrl::ParseDirectory(
+      AsBytes(original_.substr(d.itsp, static_cast<std::size_t>(layout->directoryLength))));
+  const auto table = std::find_if(entries.begin(), entries.end(),
+                                  [](const auto& e) { return e.name == educa::hhctrl::kLzxResetTable; });
   ASSERT_NE(table, entries.end());
   const std::size_t at = static_cast<std::size_t>(layout->contentOffset + table->start);
   std::uint32_t blocks = 0;
@@ -340,9 +342,9 @@ TEST_F(DamagedHelpFile, ResetTablesChmlibWouldOverrun) {
     std::string bytes = original_;
     PutDword(bytes, at + c.offset, c.value);
     if (c.offset == 4 && c.value == 1 && blocks == 1) continue;  // the sample fits in one block
-    hhctrl::ChmArchive::OpenError error{};
-    EXPECT_FALSE(hhctrl::ChmArchive::Open(Copy("tabla.chm", bytes).string(), error)) << c.name;
-    EXPECT_EQ(error, hhctrl::ChmArchive::OpenError::Damaged) << c.name;
+    educa::hhctrl::ChmArchive::OpenError error{};
+    EXPECT_FALSE(educa::hhctrl::ChmArchive::Open(Copy("tabla.chm", bytes).string(), error)) << c.name;
+    EXPECT_EQ(error, educa::hhctrl::ChmArchive::OpenError::Damaged) << c.name;
   }
 }
 

@@ -43,7 +43,7 @@ TEST(ParseSystem, ReadsTheRecordsTheDisplayUses) {
   PutRecord(b, 0, std::string("EDUCA.hhc\0", 10));
   PutRecord(b, 1, std::string("EDUCA.hhk\0\0\0", 12));  // padding after the NUL
   PutRecord(b, 4, std::string("\x0a\x0c\x00\x00\x00\x00\x00\x00", 8));
-  const hhctrl::SystemInfo info = hhctrl::ParseSystem(b);
+  const educa::hhctrl::SystemInfo info = educa::hhctrl::ParseSystem(b);
   EXPECT_EQ(info.version, 3u);
   EXPECT_EQ(info.defaultTopic, "inicio.htm");
   EXPECT_EQ(info.title, "Ayuda de TransVeloraEDUCA");
@@ -97,14 +97,14 @@ TEST(ParseSystem, DamagedRecords) {
     cases.push_back({"Windows-1252 title", b, "Educaci\xC3\xB3n", ""});
   }
   for (const Case& c : cases) {
-    const hhctrl::SystemInfo info = hhctrl::ParseSystem(c.bytes);
+    const educa::hhctrl::SystemInfo info = educa::hhctrl::ParseSystem(c.bytes);
     EXPECT_EQ(info.title, c.title) << c.name;
     EXPECT_EQ(info.defaultTopic, c.defaultTopic) << c.name;
   }
   Buffer shortLcid;
   PutDword(shortLcid, 3);
   PutRecord(shortLcid, 4, "\x0a\x0c");  // too short for the LCID
-  EXPECT_FALSE(hhctrl::ParseSystem(shortLcid).lcid);
+  EXPECT_FALSE(educa::hhctrl::ParseSystem(shortLcid).lcid);
 }
 
 TEST(ParseContextMap, PairsAndTheirStrings) {
@@ -117,7 +117,7 @@ TEST(ParseContextMap, PairsAndTheirStrings) {
   PutDword(ivb, 1);
   PutDword(ivb, 4);
   PutDword(ivb, 19);
-  const auto map = hhctrl::ParseContextMap(ivb, strings);
+  const auto map = educa::hhctrl::ParseContextMap(ivb, strings);
   ASSERT_EQ(map.size(), 2u);
   EXPECT_EQ(map[0].context, 1u);
   EXPECT_EQ(map[0].topic, "/build/inicio.htm");
@@ -157,11 +157,11 @@ TEST(ParseContextMap, DamagedMaps) {
     }
     ivb.resize(ivb.size() - c.cutTail);
     std::vector<std::string> topics;
-    for (const auto& entry : hhctrl::ParseContextMap(ivb, strings)) topics.push_back(entry.topic);
+    for (const auto& entry : educa::hhctrl::ParseContextMap(ivb, strings)) topics.push_back(entry.topic);
     EXPECT_EQ(topics, c.topics) << c.name;
   }
-  EXPECT_TRUE(hhctrl::ParseContextMap(Buffer{1, 0}, strings).empty());
-  EXPECT_TRUE(hhctrl::ParseContextMap(Buffer{}, Buffer{}).empty());
+  EXPECT_TRUE(educa::hhctrl::ParseContextMap(Buffer{1, 0}, strings).empty());
+  EXPECT_TRUE(educa::hhctrl::ParseContextMap(Buffer{}, Buffer{}).empty());
 }
 
 // The ITSF header of a version 3 file whose directory is at `directory` for `length` bytes.
@@ -201,7 +201,7 @@ TEST(CheckItsfHeader, SignatureVersionAndDirectoryInsideTheFile) {
       {"directory too short for ITSP", ItsfHeader(3, 0x78, 0x20), 30000, false},
       {"cut header", cut, 30000, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(hhctrl::CheckItsfHeader(c.head, c.fileSize), c.sound) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(educa::hhctrl::CheckItsfHeader(c.head, c.fileSize), c.sound) << c.name;
 }
 
 TEST(CheckItspHeader, SignatureLengthAndBlockSize) {
@@ -215,14 +215,14 @@ TEST(CheckItspHeader, SignatureLengthAndBlockSize) {
     b.resize(0x54, 0);
     return b;
   };
-  EXPECT_TRUE(hhctrl::CheckItspHeader(itsp("ITSP", 0x54, 0x1000)));
-  EXPECT_FALSE(hhctrl::CheckItspHeader(itsp("ITSX", 0x54, 0x1000)));
-  EXPECT_FALSE(hhctrl::CheckItspHeader(itsp("ITSP", 0x50, 0x1000)));
-  EXPECT_FALSE(hhctrl::CheckItspHeader(itsp("ITSP", 0x54, 0)));
-  EXPECT_FALSE(hhctrl::CheckItspHeader(itsp("ITSP", 0x54, 0x7FFFFFFF)));
+  EXPECT_TRUE(educa::hhctrl::CheckItspHeader(itsp("ITSP", 0x54, 0x1000)));
+  EXPECT_FALSE(educa::hhctrl::CheckItspHeader(itsp("ITSX", 0x54, 0x1000)));
+  EXPECT_FALSE(educa::hhctrl::CheckItspHeader(itsp("ITSP", 0x50, 0x1000)));
+  EXPECT_FALSE(educa::hhctrl::CheckItspHeader(itsp("ITSP", 0x54, 0)));
+  EXPECT_FALSE(educa::hhctrl::CheckItspHeader(itsp("ITSP", 0x54, 0x7FFFFFFF)));
   Buffer cut = itsp("ITSP", 0x54, 0x1000);
   cut.resize(0x40);
-  EXPECT_FALSE(hhctrl::CheckItspHeader(cut));
+  EXPECT_FALSE(educa::hhctrl::CheckItspHeader(cut));
 }
 
 // A listing chunk (PMGL) of `chunkLength` bytes holding the given entry bytes.
@@ -249,7 +249,7 @@ TEST(ParseDirectory, EntriesAndDamagedChunks) {
   const std::uint32_t used = 20 + static_cast<std::uint32_t>(entries.size());
   const auto names = [](const Buffer& directory) {
     std::vector<std::string> out;
-    for (const auto& e : hhctrl::ParseDirectory(directory)) {
+    for (const auto& e : educa::hhctrl::ParseDirectory(directory)) {
       out.push_back(e.name + ':' + std::to_string(e.space) + ':' + std::to_string(e.start) + ':' +
                     std::to_string(e.length));
     }
@@ -303,7 +303,7 @@ TEST(CheckLzxControlData, WhatChmlibDividesBy) {
       {"no windows per reset", ControlData("LZXC", 2, 2, 2, 0), false},
       {"cut", cut, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(hhctrl::CheckLzxControlData(c.bytes), c.sound) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(educa::hhctrl::CheckLzxControlData(c.bytes), c.sound) << c.name;
 }
 
 TEST(CheckLzxResetTable, VersionBlockLengthAndTable) {
@@ -320,12 +320,12 @@ TEST(CheckLzxResetTable, VersionBlockLengthAndTable) {
     b.resize(size, 0);
     return b;
   };
-  EXPECT_TRUE(hhctrl::CheckLzxResetTable(table(2, 3, 0x28, 0x8000, 64)));
-  EXPECT_FALSE(hhctrl::CheckLzxResetTable(table(1, 3, 0x28, 0x8000, 64)));
-  EXPECT_FALSE(hhctrl::CheckLzxResetTable(table(2, 3, 0x28, 0, 64)));       // chmlib divides by it
-  EXPECT_FALSE(hhctrl::CheckLzxResetTable(table(2, 4, 0x28, 0x8000, 64)));  // table past the end
-  EXPECT_FALSE(hhctrl::CheckLzxResetTable(table(2, 1, 0x1000, 0x8000, 64)));
-  EXPECT_FALSE(hhctrl::CheckLzxResetTable(table(2, 0, 0x28, 0x8000, 0x20)));
+  EXPECT_TRUE(educa::hhctrl::CheckLzxResetTable(table(2, 3, 0x28, 0x8000, 64)));
+  EXPECT_FALSE(educa::hhctrl::CheckLzxResetTable(table(1, 3, 0x28, 0x8000, 64)));
+  EXPECT_FALSE(educa::hhctrl::CheckLzxResetTable(table(2, 3, 0x28, 0, 64)));       // chmlib divides by it
+  EXPECT_FALSE(educa::hhctrl::CheckLzxResetTable(table(2, 4, 0x28, 0x8000, 64)));  // table past the end
+  EXPECT_FALSE(educa::hhctrl::CheckLzxResetTable(table(2, 1, 0x1000, 0x8000, 64)));
+  EXPECT_FALSE(educa::hhctrl::CheckLzxResetTable(table(2, 0, 0x28, 0x8000, 0x20)));
 }
 
 }  // namespace

@@ -40,10 +40,10 @@ class UrlRecorder : public QObject {
 class PagePane : public testing::Test {
  protected:
   void SetUp() override {
-    hhctrl::ChmArchive::OpenError error{};
-    archive_ = hhctrl::ChmArchive::Open(VARIAS_CHM_PATH, error);
+    educa::hhctrl::ChmArchive::OpenError error{};
+    archive_ = educa::hhctrl::ChmArchive::Open(VARIAS_CHM_PATH, error);
     ASSERT_TRUE(archive_) << VARIAS_CHM_PATH;
-    browser_ = std::make_unique<hhctrl::HelpBrowser>();
+    browser_ = std::make_unique<educa::hhctrl::HelpBrowser>();
     browser_->SetArchive(archive_.get(), QStringLiteral("varias.chm"));
     browser_->resize(700, 900);
     browser_->show();
@@ -58,7 +58,7 @@ class PagePane : public testing::Test {
   }
 
   void Show(const char* page) {
-    browser_->setSource(hhctrl::HelpBrowser::UrlFor(page));
+    browser_->setSource(educa::hhctrl::HelpBrowser::UrlFor(page));
     QApplication::processEvents();
   }
 
@@ -81,8 +81,8 @@ class PagePane : public testing::Test {
     return count;
   }
 
-  std::unique_ptr<hhctrl::ChmArchive> archive_;
-  std::unique_ptr<hhctrl::HelpBrowser> browser_;
+  std::unique_ptr<educa::hhctrl::ChmArchive> archive_;
+  std::unique_ptr<educa::hhctrl::HelpBrowser> browser_;
   UrlRecorder recorder_;
 };
 
@@ -157,14 +157,14 @@ TEST_F(PagePane, LinksInsideTheArchive) {
     emit browser_->anchorClicked(QUrl(QString::fromUtf8(c.link)));
     QApplication::processEvents();
     EXPECT_TRUE(Text().contains(QString::fromUtf8(c.shows))) << c.link << ": " << Text().toStdString();
-    EXPECT_EQ(hhctrl::HelpBrowser::ArchivePathOf(browser_->source()), c.path) << c.link;
+    EXPECT_EQ(educa::hhctrl::HelpBrowser::ArchivePathOf(browser_->source()), c.path) << c.link;
   }
   // Addresses outside the archive: nothing happens.
   for (const QString& link : {disk, QStringLiteral("javascript:alert(1)"), QStringLiteral("ftp-x:algo")}) {
     Show("/inicio.htm");
     emit browser_->anchorClicked(QUrl(link));
     QApplication::processEvents();
-    EXPECT_EQ(hhctrl::HelpBrowser::ArchivePathOf(browser_->source()), "/inicio.htm") << link.toStdString();
+    EXPECT_EQ(educa::hhctrl::HelpBrowser::ArchivePathOf(browser_->source()), "/inicio.htm") << link.toStdString();
   }
   EXPECT_TRUE(recorder_.opened.empty());
 }
@@ -193,7 +193,8 @@ TEST(OtherFileLink, NamesTheFileAloneAndThePage) {
       {"http://ejemplo.invalid/otro.chm::/p.htm", nullptr, nullptr},
   };
   for (const auto& c : cases) {
-    const auto link = hhctrl::HelpBrowser::OtherFileLink(QString::fromUtf8(c.address), QStringLiteral("/x/varias.chm"));
+    const auto link =
+        educa::hhctrl::HelpBrowser::OtherFileLink(QString::fromUtf8(c.address), QStringLiteral("/x/varias.chm"));
     if (c.file == nullptr) {
       EXPECT_FALSE(link.has_value()) << c.address;
     } else {
@@ -208,16 +209,16 @@ TEST(OtherFileLink, NamesTheFileAloneAndThePage) {
 TEST_F(PagePane, WebAddressesGoToTheDesktop) {
   Show("/inicio.htm");
   emit browser_->anchorClicked(QUrl(QStringLiteral("http://ejemplo.invalid/web")));
-  EXPECT_TRUE(hhctrl::HelpBrowser::OpenWebAddress(QStringLiteral("mailto:ayuda@ejemplo.invalid")));
-  EXPECT_TRUE(hhctrl::HelpBrowser::OpenWebAddress(QStringLiteral(" HTTPS://ejemplo.invalid/a%20b ")));
+  EXPECT_TRUE(educa::hhctrl::HelpBrowser::OpenWebAddress(QStringLiteral("mailto:ayuda@ejemplo.invalid")));
+  EXPECT_TRUE(educa::hhctrl::HelpBrowser::OpenWebAddress(QStringLiteral(" HTTPS://ejemplo.invalid/a%20b ")));
   for (const char* notWeb : {"inicio.htm", "ms-its:varias.chm::/destino.htm", "file:///etc/passwd", ""}) {
-    EXPECT_FALSE(hhctrl::HelpBrowser::OpenWebAddress(QString::fromLatin1(notWeb))) << notWeb;
+    EXPECT_FALSE(educa::hhctrl::HelpBrowser::OpenWebAddress(QString::fromLatin1(notWeb))) << notWeb;
   }
   ASSERT_EQ(recorder_.opened.size(), 3u);
   EXPECT_EQ(recorder_.opened[0], QUrl(QStringLiteral("http://ejemplo.invalid/web")));
   EXPECT_EQ(recorder_.opened[1].scheme(), QStringLiteral("mailto"));
   EXPECT_EQ(recorder_.opened[2].path(), QStringLiteral("/a b"));
-  EXPECT_EQ(hhctrl::HelpBrowser::ArchivePathOf(browser_->source()), "/inicio.htm");
+  EXPECT_EQ(educa::hhctrl::HelpBrowser::ArchivePathOf(browser_->source()), "/inicio.htm");
 }
 
 TEST_F(PagePane, PagesShowTheirText) {
@@ -265,8 +266,8 @@ TEST_F(PagePane, LongPageKeepsItsStyle) {
 class HostilePage : public testing::Test {
  protected:
   void SetUp() override {
-    hhctrl::ChmArchive::OpenError error{};
-    archive_ = hhctrl::ChmArchive::Open(HOSTILE_CHM_PATH, error);
+    educa::hhctrl::ChmArchive::OpenError error{};
+    archive_ = educa::hhctrl::ChmArchive::Open(HOSTILE_CHM_PATH, error);
     ASSERT_TRUE(archive_) << HOSTILE_CHM_PATH;
     browser_.SetArchive(archive_.get(), QStringLiteral("hostil.chm"));
     browser_.resize(700, 900);
@@ -274,7 +275,7 @@ class HostilePage : public testing::Test {
   }
 
   QTextDocument* Show(const char* page) {
-    browser_.setSource(hhctrl::HelpBrowser::UrlFor(page));
+    browser_.setSource(educa::hhctrl::HelpBrowser::UrlFor(page));
     QApplication::processEvents();
     return browser_.document();
   }
@@ -296,8 +297,8 @@ class HostilePage : public testing::Test {
     return images;
   }
 
-  std::unique_ptr<hhctrl::ChmArchive> archive_;
-  hhctrl::HelpBrowser browser_;
+  std::unique_ptr<educa::hhctrl::ChmArchive> archive_;
+  educa::hhctrl::HelpBrowser browser_;
 };
 
 TEST_F(HostilePage, TablesPastTheDeepestKeptLoseTheirTagsNotTheirText) {
@@ -305,7 +306,7 @@ TEST_F(HostilePage, TablesPastTheDeepestKeptLoseTheirTagsNotTheirText) {
        {std::pair{"/anidada15.htm", 15}, {"/anidada25.htm", 25}, {"/anidada300.htm", 300}}) {
     SCOPED_TRACE(page);
     QTextDocument* document = Show(page);
-    EXPECT_EQ(TableDepth(document->rootFrame()), hhctrl::kMaxTableDepth);
+    EXPECT_EQ(TableDepth(document->rootFrame()), educa::hhctrl::kMaxTableDepth);
     const QString text = document->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("el fondo")));
     EXPECT_EQ(text.count(QStringLiteral("nivel")), depth);
@@ -316,9 +317,9 @@ TEST_F(HostilePage, ImagesPastTheLastKeptBecomeTheirAlternativeText) {
   for (const auto& [page, count] : {std::pair{"/imagenes10000.htm", 10000}, {"/imagenes50000.htm", 50000}}) {
     SCOPED_TRACE(page);
     QTextDocument* document = Show(page);
-    EXPECT_EQ(Images(document), hhctrl::kMaxImages);
+    EXPECT_EQ(Images(document), educa::hhctrl::kMaxImages);
     const QString text = document->toPlainText();
-    EXPECT_TRUE(text.contains(QStringLiteral("p%1").arg(hhctrl::kMaxImages)));
+    EXPECT_TRUE(text.contains(QStringLiteral("p%1").arg(educa::hhctrl::kMaxImages)));
     EXPECT_TRUE(text.contains(QStringLiteral("p%1").arg(count - 1)));
     EXPECT_TRUE(text.contains(QStringLiteral("tras las imagenes")));
   }

@@ -60,43 +60,43 @@ class HtmlHelpDisplayTest : public QObject {
   QTemporaryDir folder_;
   QByteArray chm_ = QByteArrayLiteral(EDUCA_CHM_PATH);
 
-  hhctrl::WindowHandle Call(const QByteArray& file, unsigned command, std::uintptr_t data = 0) {
-    return hhctrl::RunCommand(file.isNull() ? nullptr : file.constData(), command, data);
+  educa::hhctrl::WindowHandle Call(const QByteArray& file, unsigned command, std::uintptr_t data = 0) {
+    return educa::hhctrl::RunCommand(file.isNull() ? nullptr : file.constData(), command, data);
   }
 
   // The help window behind a handle, and its parts.
-  static QMainWindow* Window(hhctrl::WindowHandle handle) {
+  static QMainWindow* Window(educa::hhctrl::WindowHandle handle) {
     return qobject_cast<QMainWindow*>(QWidget::find(static_cast<WId>(handle)));
   }
-  static QTextBrowser* Page(hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTextBrowser*>(); }
-  static QTabWidget* Tabs(hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTabWidget*>(); }
-  static QTreeWidget* Tree(hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTreeWidget*>(); }
+  static QTextBrowser* Page(educa::hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTextBrowser*>(); }
+  static QTabWidget* Tabs(educa::hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTabWidget*>(); }
+  static QTreeWidget* Tree(educa::hhctrl::WindowHandle handle) { return Window(handle)->findChild<QTreeWidget*>(); }
   // A tab's title as it reads, its Alt+letter's "&" aside.
   static QString TabTitle(QTabWidget* tabs, int index) { return tabs->tabText(index).remove(QLatin1Char('&')); }
-  static QString CurrentTab(hhctrl::WindowHandle handle) {
+  static QString CurrentTab(educa::hhctrl::WindowHandle handle) {
     return TabTitle(Tabs(handle), Tabs(handle)->currentIndex());
   }
-  static QWidget* TabPage(hhctrl::WindowHandle handle, const QString& title) {
+  static QWidget* TabPage(educa::hhctrl::WindowHandle handle, const QString& title) {
     QTabWidget* tabs = Tabs(handle);
     for (int i = 0; i < tabs->count(); ++i) {
       if (TabTitle(tabs, i) == title) return tabs->widget(i);
     }
     return nullptr;
   }
-  static QAction* Action(hhctrl::WindowHandle handle, const QString& text) {
+  static QAction* Action(educa::hhctrl::WindowHandle handle, const QString& text) {
     for (QAction* action : Window(handle)->findChildren<QAction*>()) {
       if (action->text() == text) return action;
     }
     return nullptr;
   }
   // The size of the text of the page's first block that reads `text`, in points.
-  static double PointSize(hhctrl::WindowHandle handle, const QString& text) {
+  static double PointSize(educa::hhctrl::WindowHandle handle, const QString& text) {
     for (QTextBlock block = Page(handle)->document()->begin(); block.isValid(); block = block.next()) {
       if (block.text().startsWith(text)) return block.begin().fragment().charFormat().font().pointSizeF();
     }
     return 0;
   }
-  static QStringList Results(hhctrl::WindowHandle handle) {
+  static QStringList Results(educa::hhctrl::WindowHandle handle) {
     QStringList titles;
     auto* list = TabPage(handle, QStringLiteral("Buscar"))->findChild<QListWidget*>();
     for (int i = 0; i < list->count(); ++i) titles.append(list->item(i)->text());
@@ -113,7 +113,7 @@ class HtmlHelpDisplayTest : public QObject {
   static QList<QMainWindow*> HelpWindows() {
     QList<QMainWindow*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->inherits("hhctrl::HelpWindow")) windows.append(qobject_cast<QMainWindow*>(widget));
+      if (widget->inherits("educa::hhctrl::HelpWindow")) windows.append(qobject_cast<QMainWindow*>(widget));
     }
     return windows;
   }
@@ -139,13 +139,13 @@ class HtmlHelpDisplayTest : public QObject {
   }
 
   void cleanup() {
-    QCOMPARE(Call(QByteArray(), hhctrl::HH_CLOSE_ALL), hhctrl::WindowHandle{0});
+    QCOMPARE(Call(QByteArray(), educa::hhctrl::HH_CLOSE_ALL), educa::hhctrl::WindowHandle{0});
     QVERIFY(HelpWindows().isEmpty());
     QFile::remove(SettingsFile());  // each test starts from the window's first size
   }
 
   void tocOpensTheContentsOnTheDefaultPage() {
-    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    const auto handle = Call(chm_, educa::hhctrl::HH_DISPLAY_TOC);
     QVERIFY(handle != 0);
     QMainWindow* window = Window(handle);
     QVERIFY(window != nullptr);
@@ -170,7 +170,7 @@ class HtmlHelpDisplayTest : public QObject {
     // Asked again, the same window, on the page it shows.
     Tree(handle)->setCurrentItem(tree->topLevelItem(2));  // "Mensajes"
     QTRY_VERIFY(window->windowTitle().startsWith(QStringLiteral("Mensajes - ")));
-    QCOMPARE(Call(chm_, hhctrl::HH_DISPLAY_TOC), handle);
+    QCOMPARE(Call(chm_, educa::hhctrl::HH_DISPLAY_TOC), handle);
     QVERIFY(window->windowTitle().startsWith(QStringLiteral("Mensajes - ")));
     QCOMPARE(HelpWindows().size(), 1);
   }
@@ -189,7 +189,7 @@ class HtmlHelpDisplayTest : public QObject {
     QFETCH(int, context);
     QFETCH(QString, title);
     QFETCH(QString, treeItem);
-    const auto handle = Call(chm_, hhctrl::HH_HELP_CONTEXT, static_cast<std::uintptr_t>(context));
+    const auto handle = Call(chm_, educa::hhctrl::HH_HELP_CONTEXT, static_cast<std::uintptr_t>(context));
     QVERIFY(handle != 0);
     QTRY_VERIFY(Window(handle)->isVisible());
     QCOMPARE(Page(handle)->documentTitle(), title);
@@ -217,25 +217,26 @@ class HtmlHelpDisplayTest : public QObject {
     const QByteArray text = Copy(QStringLiteral("texto.chm"), QByteArrayLiteral("No es un archivo de ayuda.\n"));
     const QString damaged = QStringLiteral("El archivo de ayuda %1 está dañado o no es un archivo de ayuda compilada.");
 
-    QTest::newRow("context not mapped") << chm_ << hhctrl::HH_HELP_CONTEXT << 99ull
+    QTest::newRow("context not mapped") << chm_ << educa::hhctrl::HH_HELP_CONTEXT << 99ull
                                         << QStringLiteral(
                                                "El contexto de ayuda 99 no está asignado a ningún tema en %1.")
                                                .arg(QString::fromLocal8Bit(chm_));
     QTest::newRow("missing file, contents")
-        << missing << hhctrl::HH_DISPLAY_TOC << 0ull
+        << missing << educa::hhctrl::HH_DISPLAY_TOC << 0ull
         << QStringLiteral("No se encuentra el archivo de ayuda %1.").arg(QString::fromLocal8Bit(missing));
     QTest::newRow("missing file, context")
-        << missing << hhctrl::HH_HELP_CONTEXT << 1ull
+        << missing << educa::hhctrl::HH_HELP_CONTEXT << 1ull
         << QStringLiteral("No se encuentra el archivo de ayuda %1.").arg(QString::fromLocal8Bit(missing));
-    QTest::newRow("cut short") << cut << hhctrl::HH_DISPLAY_TOC << 0ull << damaged.arg(QString::fromLocal8Bit(cut));
-    QTest::newRow("signature patched") << signature << hhctrl::HH_HELP_CONTEXT << 1ull
+    QTest::newRow("cut short") << cut << educa::hhctrl::HH_DISPLAY_TOC << 0ull
+                               << damaged.arg(QString::fromLocal8Bit(cut));
+    QTest::newRow("signature patched") << signature << educa::hhctrl::HH_HELP_CONTEXT << 1ull
                                        << damaged.arg(QString::fromLocal8Bit(signature));
     QTest::newRow("directory offset patched")
-        << directory << hhctrl::HH_DISPLAY_TOC << 0ull << damaged.arg(QString::fromLocal8Bit(directory));
-    QTest::newRow("not a help file") << text << hhctrl::HH_DISPLAY_TOC << 0ull
+        << directory << educa::hhctrl::HH_DISPLAY_TOC << 0ull << damaged.arg(QString::fromLocal8Bit(directory));
+    QTest::newRow("not a help file") << text << educa::hhctrl::HH_DISPLAY_TOC << 0ull
                                      << damaged.arg(QString::fromLocal8Bit(text));
     QTest::newRow("topic not in the file")
-        << chm_ + "::/nada.htm" << hhctrl::HH_DISPLAY_TOPIC << 0ull
+        << chm_ + "::/nada.htm" << educa::hhctrl::HH_DISPLAY_TOPIC << 0ull
         << QStringLiteral("No se encuentra la página /nada.htm en %1.").arg(QString::fromLocal8Bit(chm_));
   }
   void failuresAreShownInTheWindow() {
@@ -252,12 +253,12 @@ class HtmlHelpDisplayTest : public QObject {
   }
 
   void topicShowsThePageAndMovesTheTree() {
-    const auto handle = Call(chm_ + "::/mensajes.htm", hhctrl::HH_DISPLAY_TOPIC);
+    const auto handle = Call(chm_ + "::/mensajes.htm", educa::hhctrl::HH_DISPLAY_TOPIC);
     QVERIFY(handle != 0);
     QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Mensajes"));
     QCOMPARE(Tree(handle)->currentItem()->text(0), QStringLiteral("Mensajes"));
     // Another topic in the same window, named the way the context map names them.
-    QCOMPARE(Call(chm_ + "::PLENHORA.HTM", hhctrl::HH_DISPLAY_TOPIC), handle);
+    QCOMPARE(Call(chm_ + "::PLENHORA.HTM", educa::hhctrl::HH_DISPLAY_TOPIC), handle);
     QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Uso desde Plenhora"));
     QCOMPARE(Tree(handle)->currentItem()->text(0), QStringLiteral("Uso desde Plenhora"));
     // Back and forward from the toolbar.
@@ -273,7 +274,8 @@ class HtmlHelpDisplayTest : public QObject {
 
   void indexTypesTheKeywordAndShowsAnExactMatch() {
     const QByteArray keyword = QByteArrayLiteral("Plenhora.ini");
-    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
+    const auto handle =
+        Call(chm_, educa::hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
     QVERIFY(handle != 0);
     QTabWidget* tabs = Tabs(handle);
     QCOMPARE(CurrentTab(handle), QStringLiteral("Índice"));
@@ -288,7 +290,8 @@ class HtmlHelpDisplayTest : public QObject {
     // Only the start of a word, in another case: the first entry it starts selected, the page
     // left as it was.
     const QByteArray partial = QByteArrayLiteral("aul");
-    QCOMPARE(Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(partial.constData())), handle);
+    QCOMPARE(Call(chm_, educa::hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(partial.constData())),
+             handle);
     QCOMPARE(list->currentItem()->text(), QStringLiteral("AULA.DBF"));
     QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Uso desde Plenhora"));
     // Typing moves the selection as well, and Return opens it.
@@ -299,28 +302,30 @@ class HtmlHelpDisplayTest : public QObject {
     QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Uso independiente"));
     // Accented keywords, in UTF-8 or in Windows-1252, in any case.
     const QByteArray utf8 = QStringLiteral("CÓDIGOS DE SALIDA").toUtf8();
-    QCOMPARE(Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(utf8.constData())), handle);
+    QCOMPARE(Call(chm_, educa::hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(utf8.constData())), handle);
     QCOMPARE(list->currentItem()->text(), QStringLiteral("Códigos de salida"));
     QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("La orden educa-export"));
     const QByteArray windows1252 = QByteArrayLiteral(
         "c\xF3"
         "dig");
-    QCOMPARE(Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(windows1252.constData())), handle);
+    QCOMPARE(Call(chm_, educa::hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(windows1252.constData())),
+             handle);
     QCOMPARE(edit->text(), QStringLiteral("códig"));
     QCOMPARE(list->currentItem()->text(), QStringLiteral("Códigos de salida"));
     // No keyword at all.
-    QCOMPARE(Call(chm_, hhctrl::HH_DISPLAY_INDEX, 0), handle);
+    QCOMPARE(Call(chm_, educa::hhctrl::HH_DISPLAY_INDEX, 0), handle);
   }
 
   void indexOnANewWindowShowsTheDefaultPageWhenNothingMatches() {
     const QByteArray keyword = QByteArrayLiteral("zzz");
-    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
+    const auto handle =
+        Call(chm_, educa::hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
     QVERIFY(handle != 0);
     QCOMPARE(Page(handle)->documentTitle(), kMainPage);
   }
 
   void imagesAndStyleComeFromTheArchive() {
-    const auto handle = Call(chm_, hhctrl::HH_HELP_CONTEXT, 1);
+    const auto handle = Call(chm_, educa::hhctrl::HH_HELP_CONTEXT, 1);
     QTextDocument* document = Page(handle)->document();
     const QVariant image =
         document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("imagenes/ventana.png")));
@@ -336,7 +341,7 @@ class HtmlHelpDisplayTest : public QObject {
   }
 
   void clickingALinkOpensItsPageInTheArchive() {
-    const auto handle = Call(chm_, hhctrl::HH_HELP_CONTEXT, 1);
+    const auto handle = Call(chm_, educa::hhctrl::HH_HELP_CONTEXT, 1);
     QTextBrowser* page = Page(handle);
     QTRY_VERIFY(page->isVisible());
     // The "Mensajes" link of the main page.
@@ -362,7 +367,7 @@ class HtmlHelpDisplayTest : public QObject {
   }
 
   void treeSelectionShowsTheTopic() {
-    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    const auto handle = Call(chm_, educa::hhctrl::HH_DISPLAY_TOC);
     QTreeWidget* tree = Tree(handle);
     QTreeWidgetItem* tables = tree->topLevelItem(1)->child(0);
     QCOMPARE(tables->text(0), QStringLiteral("Las tablas que se leen"));
@@ -375,33 +380,33 @@ class HtmlHelpDisplayTest : public QObject {
 
   void oneWindowPerFile() {
     const QByteArray copy = Copy(QStringLiteral("OTRA.chm"), Original());
-    const auto first = Call(chm_, hhctrl::HH_DISPLAY_TOC);
-    const auto second = Call(copy, hhctrl::HH_DISPLAY_TOC);
+    const auto first = Call(chm_, educa::hhctrl::HH_DISPLAY_TOC);
+    const auto second = Call(copy, educa::hhctrl::HH_DISPLAY_TOC);
     QVERIFY(first != 0 && second != 0 && first != second);
-    QCOMPARE(Call(chm_ + "::/tablas.htm", hhctrl::HH_DISPLAY_TOPIC), first);
-    QCOMPARE(Call(copy, hhctrl::HH_HELP_CONTEXT, 4), second);
+    QCOMPARE(Call(chm_ + "::/tablas.htm", educa::hhctrl::HH_DISPLAY_TOPIC), first);
+    QCOMPARE(Call(copy, educa::hhctrl::HH_HELP_CONTEXT, 4), second);
     QCOMPARE(HelpWindows().size(), 2);
   }
 
   void otherCommandsDoNothing() {
     for (const unsigned command : {3u, 14u, 16u, 0x0Fu + 100u, 0xFFFFFFFFu}) {
-      QCOMPARE(Call(chm_, command, 1), hhctrl::WindowHandle{0});
+      QCOMPARE(Call(chm_, command, 1), educa::hhctrl::WindowHandle{0});
     }
-    QCOMPARE(Call(QByteArray(), hhctrl::HH_DISPLAY_TOC), hhctrl::WindowHandle{0});
-    QCOMPARE(Call(QByteArray(""), hhctrl::HH_HELP_CONTEXT, 1), hhctrl::WindowHandle{0});
+    QCOMPARE(Call(QByteArray(), educa::hhctrl::HH_DISPLAY_TOC), educa::hhctrl::WindowHandle{0});
+    QCOMPARE(Call(QByteArray(""), educa::hhctrl::HH_HELP_CONTEXT, 1), educa::hhctrl::WindowHandle{0});
     QVERIFY(HelpWindows().isEmpty());
   }
 
   void closeAllLeavesNoHelpWindow() {
-    const auto first = Call(chm_, hhctrl::HH_DISPLAY_TOC);
-    const auto second = Call(QByteArrayLiteral("/no/existe.chm"), hhctrl::HH_DISPLAY_TOC);
+    const auto first = Call(chm_, educa::hhctrl::HH_DISPLAY_TOC);
+    const auto second = Call(QByteArrayLiteral("/no/existe.chm"), educa::hhctrl::HH_DISPLAY_TOC);
     QVERIFY(first != 0 && second != 0);
     QCOMPARE(HelpWindows().size(), 2);
-    QCOMPARE(Call(QByteArray(), hhctrl::HH_CLOSE_ALL), hhctrl::WindowHandle{0});
+    QCOMPARE(Call(QByteArray(), educa::hhctrl::HH_CLOSE_ALL), educa::hhctrl::WindowHandle{0});
     QVERIFY(HelpWindows().isEmpty());
     QVERIFY(QWidget::find(static_cast<WId>(first)) == nullptr);
     // And a new request opens a new window.
-    QVERIFY(Call(chm_, hhctrl::HH_DISPLAY_TOC) != 0);
+    QVERIFY(Call(chm_, educa::hhctrl::HH_DISPLAY_TOC) != 0);
     QCOMPARE(HelpWindows().size(), 1);
   }
 
@@ -414,7 +419,7 @@ class HtmlHelpDisplayTest : public QObject {
 
   void searchFindsWordsWithAndWithoutAccents() {
     QFETCH(QString, words);
-    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    const auto handle = Call(chm_, educa::hhctrl::HH_DISPLAY_TOC);
     QWidget* page = TabPage(handle, QStringLiteral("Buscar"));
     QVERIFY(page != nullptr);
     Tabs(handle)->setCurrentWidget(page);
@@ -436,13 +441,13 @@ class HtmlHelpDisplayTest : public QObject {
     QCOMPARE(marked.front().cursor.selectedText(), QStringLiteral("exportación"));
     // Pages opened otherwise than from the search carry no marks.
     Tabs(handle)->setCurrentIndex(0);
-    Call(chm_ + "::/mensajes.htm", hhctrl::HH_DISPLAY_TOPIC);
+    Call(chm_ + "::/mensajes.htm", educa::hhctrl::HH_DISPLAY_TOPIC);
     QTRY_COMPARE(Page(handle)->documentTitle(), QStringLiteral("Mensajes"));
     QVERIFY(Page(handle)->extraSelections().isEmpty());
   }
 
   void searchRanksTitlesAndSaysWhenNothingIsFound() {
-    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    const auto handle = Call(chm_, educa::hhctrl::HH_DISPLAY_TOC);
     QWidget* page = TabPage(handle, QStringLiteral("Buscar"));
     Tabs(handle)->setCurrentWidget(page);
     auto* field = page->findChild<QLineEdit*>();
@@ -462,7 +467,7 @@ class HtmlHelpDisplayTest : public QObject {
   }
 
   void findBarFindsInThePage() {
-    const auto handle = Call(chm_ + "::/independiente.htm", hhctrl::HH_DISPLAY_TOPIC);
+    const auto handle = Call(chm_ + "::/independiente.htm", educa::hhctrl::HH_DISPLAY_TOPIC);
     QMainWindow* window = Window(handle);
     QTRY_COMPARE(Page(handle)->documentTitle(), QStringLiteral("Uso independiente"));
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -495,7 +500,7 @@ class HtmlHelpDisplayTest : public QObject {
   }
 
   void printOffersTheSystemsPrintDialog() {
-    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    const auto handle = Call(chm_, educa::hhctrl::HH_DISPLAY_TOC);
     QAction* print = Action(handle, QStringLiteral("Imprimir"));
     QVERIFY(print != nullptr);
     QCOMPARE(print->shortcut(), QKeySequence(QKeySequence::Print));
@@ -515,7 +520,7 @@ class HtmlHelpDisplayTest : public QObject {
   }
 
   void zoomScalesTheWholePage() {
-    const auto handle = Call(chm_ + "::/mensajes.htm", hhctrl::HH_DISPLAY_TOPIC);
+    const auto handle = Call(chm_ + "::/mensajes.htm", educa::hhctrl::HH_DISPLAY_TOPIC);
     QTRY_COMPARE(Page(handle)->documentTitle(), QStringLiteral("Mensajes"));
     QVERIFY(QTest::qWaitForWindowActive(Window(handle)));  // for its shortcuts
     const QString heading = QStringLiteral("Mensajes y qué hacer");
@@ -550,13 +555,13 @@ class HtmlHelpDisplayTest : public QObject {
       QCOMPARE(PointSize(handle, text), textPoints * step.percent / 100);
     }
     // Another page comes at the same zoom.
-    Call(chm_ + "::/tablas.htm", hhctrl::HH_DISPLAY_TOPIC);
+    Call(chm_ + "::/tablas.htm", educa::hhctrl::HH_DISPLAY_TOPIC);
     QTRY_COMPARE(Page(handle)->documentTitle(), QStringLiteral("Las tablas que se leen"));
     QCOMPARE(PointSize(handle, QStringLiteral("Las tablas que se leen")), headingPoints * 1.1);
   }
 
   void paneHidesAndTheWindowIsRememberedPerUser() {
-    auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    auto handle = Call(chm_, educa::hhctrl::HH_DISPLAY_TOC);
     QMainWindow* window = Window(handle);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QAction* pane = Action(handle, QStringLiteral("Ocultar"));
@@ -571,10 +576,10 @@ class HtmlHelpDisplayTest : public QObject {
     QTRY_COMPARE(window->size(), QSize(720, 500));
     window->close();
     QVERIFY(QFile::exists(SettingsFile()));
-    QCOMPARE(Call(QByteArray(), hhctrl::HH_CLOSE_ALL), hhctrl::WindowHandle{0});
+    QCOMPARE(Call(QByteArray(), educa::hhctrl::HH_CLOSE_ALL), educa::hhctrl::WindowHandle{0});
 
     // A new window, as in the next run: the same size, the pane hidden.
-    handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    handle = Call(chm_, educa::hhctrl::HH_DISPLAY_TOC);
     QVERIFY(QTest::qWaitForWindowExposed(Window(handle)));
     QCOMPARE(Window(handle)->size(), QSize(720, 500));
     QVERIFY(!Tabs(handle)->isVisible());
@@ -584,7 +589,7 @@ class HtmlHelpDisplayTest : public QObject {
   // The keyboard alone: the window opens with it in the contents tree, Alt+C, Alt+N and Alt+S
   // go to the tabs, F6 goes between the pane and the page.
   void theKeyboardStartsInTheTreeAndMovesByAltAndF6() {
-    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    const auto handle = Call(chm_, educa::hhctrl::HH_DISPLAY_TOC);
     QMainWindow* window = Window(handle);
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Tree(handle)));
@@ -598,11 +603,11 @@ class HtmlHelpDisplayTest : public QObject {
       const char* tab;
       const char* focus;  // the class of the widget with the keyboard
     } steps[] = {
-        {Qt::Key_F6, Qt::NoModifier, "Contenido", "hhctrl::HelpBrowser"},
+        {Qt::Key_F6, Qt::NoModifier, "Contenido", "educa::hhctrl::HelpBrowser"},
         {Qt::Key_F6, Qt::NoModifier, "Contenido", "QTreeWidget"},
-        {Qt::Key_F6, Qt::ShiftModifier, "Contenido", "hhctrl::HelpBrowser"},
+        {Qt::Key_F6, Qt::ShiftModifier, "Contenido", "educa::hhctrl::HelpBrowser"},
         {Qt::Key_N, Qt::AltModifier, "Índice", "QLineEdit"},
-        {Qt::Key_F6, Qt::NoModifier, "Índice", "hhctrl::HelpBrowser"},
+        {Qt::Key_F6, Qt::NoModifier, "Índice", "educa::hhctrl::HelpBrowser"},
         {Qt::Key_F6, Qt::NoModifier, "Índice", "QLineEdit"},
         {Qt::Key_S, Qt::AltModifier, "Buscar", "QLineEdit"},
         {Qt::Key_C, Qt::AltModifier, "Contenido", "QTreeWidget"},
@@ -616,21 +621,22 @@ class HtmlHelpDisplayTest : public QObject {
     // With the pane hidden F6 leaves the keyboard on the page.
     Action(handle, QStringLiteral("Ocultar"))->trigger();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
-    QCOMPARE(QApplication::focusWidget()->metaObject()->className(), "hhctrl::HelpBrowser");
+    QCOMPARE(QApplication::focusWidget()->metaObject()->className(), "educa::hhctrl::HelpBrowser");
   }
 
   // The Russian file has no index: no index tab, and asked for its index it shows its contents.
   void aFileWithoutAnIndexHasNoIndexTab() {
     const QByteArray keyword("Раздел");
     const QByteArray russian(RUSSIAN_CHM_PATH);
-    const auto handle = Call(russian, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
+    const auto handle =
+        Call(russian, educa::hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
     QTRY_VERIFY(Window(handle)->isVisible());
     QTabWidget* tabs = Tabs(handle);
     QVERIFY(!tabs->isTabVisible(tabs->indexOf(TabPage(handle, QStringLiteral("Índice")))));
     QCOMPARE(CurrentTab(handle), QStringLiteral("Contenido"));
     QCOMPARE(Page(handle)->documentTitle(), QStringLiteral("Начало"));
     // A file with one keeps it.
-    QVERIFY(Tabs(Call(chm_, hhctrl::HH_DISPLAY_TOC))->isTabVisible(1));
+    QVERIFY(Tabs(Call(chm_, educa::hhctrl::HH_DISPLAY_TOC))->isTabVisible(1));
   }
 
   // Each file's window where it was last, a second file's window not on top of the first, and
@@ -638,9 +644,9 @@ class HtmlHelpDisplayTest : public QObject {
   void eachFileKeepsItsPlaceAndThePagesTheirZoom() {
     const QByteArray varias(VARIAS_CHM_PATH);
     const QPoint places[] = {QPoint(60, 50), QPoint(300, 200)};
-    auto educa = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    auto educa = Call(chm_, educa::hhctrl::HH_DISPLAY_TOC);
     QVERIFY(QTest::qWaitForWindowExposed(Window(educa)));
-    auto other = Call(varias, hhctrl::HH_DISPLAY_TOC);
+    auto other = Call(varias, educa::hhctrl::HH_DISPLAY_TOC);
     QVERIFY(QTest::qWaitForWindowExposed(Window(other)));
     QVERIFY((Window(other)->pos() - Window(educa)->pos()).manhattanLength() >= 32);
     Window(educa)->move(places[0]);
@@ -648,12 +654,12 @@ class HtmlHelpDisplayTest : public QObject {
     QTRY_COMPARE(Window(other)->pos(), places[1]);
     Action(educa, QStringLiteral("Ampliar"))->trigger();
     Action(educa, QStringLiteral("Ampliar"))->trigger();
-    QCOMPARE(Call(QByteArray(), hhctrl::HH_CLOSE_ALL), hhctrl::WindowHandle{0});
+    QCOMPARE(Call(QByteArray(), educa::hhctrl::HH_CLOSE_ALL), educa::hhctrl::WindowHandle{0});
 
     // The next run: varias first, then EDUCA, each at its own place, the pages at 120 %.
-    other = Call(varias, hhctrl::HH_DISPLAY_TOC);
+    other = Call(varias, educa::hhctrl::HH_DISPLAY_TOC);
     QVERIFY(QTest::qWaitForWindowExposed(Window(other)));
-    educa = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    educa = Call(chm_, educa::hhctrl::HH_DISPLAY_TOC);
     QVERIFY(QTest::qWaitForWindowExposed(Window(educa)));
     QCOMPARE(Window(educa)->pos(), places[0]);
     QCOMPARE(Window(other)->pos(), places[1]);
@@ -666,7 +672,7 @@ class HtmlHelpDisplayTest : public QObject {
   // on the page; a file that is not there is said so.
   void pagesOfAnotherFileOpenInItsWindow() {
     const QByteArray varias(VARIAS_CHM_PATH);
-    const auto handle = Call(varias, hhctrl::HH_DISPLAY_TOC);
+    const auto handle = Call(varias, educa::hhctrl::HH_DISPLAY_TOC);
     QTRY_VERIFY(Window(handle)->isVisible());
     const QString start = Page(handle)->toPlainText();
     // The link writes the file's name in capitals, the file on the disk has it in lower case.
@@ -699,7 +705,7 @@ class HtmlHelpDisplayTest : public QObject {
   }
 
   void keywordFieldTakesTheKeyboardAndEnterOffersEveryTopic() {
-    const auto handle = Call(chm_, hhctrl::HH_DISPLAY_TOC);
+    const auto handle = Call(chm_, educa::hhctrl::HH_DISPLAY_TOC);
     QVERIFY(QTest::qWaitForWindowExposed(Window(handle)));
     Tabs(handle)->setCurrentWidget(TabPage(handle, QStringLiteral("Índice")));
     auto* field = qobject_cast<QLineEdit*>(Window(handle)->focusWidget());
@@ -719,14 +725,14 @@ class HtmlHelpDisplayTest : public QObject {
 
     // The same keyword asked for by the program offers the same choice.
     const QByteArray keyword("Errores");
-    Call(chm_, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
+    Call(chm_, educa::hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
     QTRY_VERIFY(TopicsMenu() != nullptr);
     TopicsMenu()->close();
   }
 
   void aPolishFileInItsOwnLanguage() {
     const QByteArray polish(POLISH_CHM_PATH);
-    auto handle = Call(polish, hhctrl::HH_DISPLAY_TOC);
+    auto handle = Call(polish, educa::hhctrl::HH_DISPLAY_TOC);
     QTRY_VERIFY(Window(handle)->windowTitle().endsWith(QStringLiteral(" - Pomoc: Łódź i źródła")));
     QTreeWidget* tree = Tree(handle);
     QCOMPARE(tree->topLevelItemCount(), 2);
@@ -734,7 +740,7 @@ class HtmlHelpDisplayTest : public QObject {
     QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("Źródła"));
     // The index: the Keyword entry named, a keyword typed in Polish found.
     const QByteArray keyword = QStringLiteral("źródło").toUtf8();
-    handle = Call(polish, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
+    handle = Call(polish, educa::hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword.constData()));
     auto* list = TabPage(handle, QStringLiteral("Índice"))->findChild<QListWidget*>();
     QCOMPARE(list->item(0)->text(), QStringLiteral("Łódź"));
     QCOMPARE(list->currentItem()->text(), QStringLiteral("źródło"));
@@ -746,7 +752,7 @@ class HtmlHelpDisplayTest : public QObject {
   // &Dstrok; for the byte of Р.
   void aRussianFileWhoseContentsNameItsLettersByOtherNames() {
     const QByteArray russian(RUSSIAN_CHM_PATH);
-    const auto handle = Call(russian, hhctrl::HH_DISPLAY_TOC);
+    const auto handle = Call(russian, educa::hhctrl::HH_DISPLAY_TOC);
     QTRY_VERIFY(Window(handle)->isVisible());
     QTreeWidget* tree = Tree(handle);
     QCOMPARE(tree->topLevelItemCount(), 2);
@@ -764,18 +770,18 @@ class HtmlHelpDisplayTest : public QObject {
     QCOMPARE(looping.mid(directory + 0x54, 4), QByteArrayLiteral("PMGL"));
     qToLittleEndian<qint32>(0, looping.data() + directory + 0x54 + 0x10);
     const QByteArray file = Copy(QStringLiteral("bucle.chm"), looping);
-    const auto handle = Call(file, hhctrl::HH_HELP_CONTEXT, 1);
+    const auto handle = Call(file, educa::hhctrl::HH_HELP_CONTEXT, 1);
     QTRY_VERIFY(Window(handle)->isVisible());
     QVERIFY(Page(handle)->toPlainText().contains(
         QStringLiteral("El archivo de ayuda %1 está dañado o no es un archivo de ayuda compilada.")
             .arg(QString::fromLocal8Bit(file))));
-    QCOMPARE(Call(file, hhctrl::HH_DISPLAY_TOC), handle);
+    QCOMPARE(Call(file, educa::hhctrl::HH_DISPLAY_TOC), handle);
   }
 
   // 2,000 pages: the start page, the whole contents and the context numbers.
   void aLargeFileIsWhole() {
     const QByteArray large(LARGE_CHM_PATH);
-    const auto handle = Call(large, hhctrl::HH_DISPLAY_TOC);
+    const auto handle = Call(large, educa::hhctrl::HH_DISPLAY_TOC);
     QTRY_VERIFY(Window(handle)->isVisible());
     QVERIFY2(Page(handle)->toPlainText().contains(QStringLiteral("Ayuda grande.")),
              qPrintable(Page(handle)->toPlainText()));
@@ -784,7 +790,7 @@ class HtmlHelpDisplayTest : public QObject {
     QCOMPARE(tree->topLevelItem(0)->childCount(), 1999);
     tree->setCurrentItem(tree->topLevelItem(0)->child(1233));
     QVERIFY(Page(handle)->toPlainText().contains(QStringLiteral("Texto del tema 1234.")));
-    Call(large, hhctrl::HH_HELP_CONTEXT, 1500);
+    Call(large, educa::hhctrl::HH_HELP_CONTEXT, 1500);
     QVERIFY(Page(handle)->toPlainText().contains(QStringLiteral("Texto del tema 1500.")));
   }
 
@@ -794,7 +800,7 @@ class HtmlHelpDisplayTest : public QObject {
     for (const char* scheme : {"http", "mailto"}) {
       QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "RecordUrl");
     }
-    const auto handle = Call(varias, hhctrl::HH_DISPLAY_TOC);
+    const auto handle = Call(varias, educa::hhctrl::HH_DISPLAY_TOC);
     QTRY_VERIFY(Window(handle)->isVisible());
     QTreeWidget* tree = Tree(handle);
     const auto item = [&](const QString& name) {
@@ -823,7 +829,7 @@ class HtmlHelpDisplayTest : public QObject {
                                        QUrl(QStringLiteral("mailto:ayuda@ejemplo.invalid"))}));
     for (const char* scheme : {"http", "mailto"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     // A topic asked for with escapes.
-    Call(varias + "::/otra%20pagina.htm", hhctrl::HH_DISPLAY_TOPIC);
+    Call(varias + "::/otra%20pagina.htm", educa::hhctrl::HH_DISPLAY_TOPIC);
     QVERIFY(Page(handle)->toPlainText().contains(QStringLiteral("Otra página.")));
   }
 

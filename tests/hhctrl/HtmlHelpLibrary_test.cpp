@@ -23,10 +23,10 @@
 
 namespace {
 
-hhctrl::HtmlHelpFunction Entry() {
+educa::hhctrl::HtmlHelpFunction Entry() {
   static void* library = ::dlopen(HHCTRL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return nullptr;
-  return reinterpret_cast<hhctrl::HtmlHelpFunction>(::dlsym(library, hhctrl::kEntryName));
+  return reinterpret_cast<educa::hhctrl::HtmlHelpFunction>(::dlsym(library, educa::hhctrl::kEntryName));
 }
 
 // The help window programs started under this test's mark (an environment value they inherit).
@@ -75,10 +75,10 @@ class HtmlHelpLibrary : public testing::Test {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
   void TearDown() override {
-    Entry()(0, nullptr, hhctrl::HH_CLOSE_ALL, 0);
+    Entry()(0, nullptr, educa::hhctrl::HH_CLOSE_ALL, 0);
     for (const pid_t pid : WindowPrograms(mark_)) ::kill(pid, SIGKILL);
   }
-  static hhctrl::WindowHandle Contents() { return Entry()(0, EDUCA_CHM_PATH, hhctrl::HH_DISPLAY_TOC, 0); }
+  static educa::hhctrl::WindowHandle Contents() { return Entry()(0, EDUCA_CHM_PATH, educa::hhctrl::HH_DISPLAY_TOC, 0); }
 
   std::string mark_;
 };
@@ -89,11 +89,11 @@ TEST_F(HtmlHelpLibrary, FirstRequestStartsOneWindowProgramAndClosingAllEndsIt) {
   const pid_t program = WindowPrograms(mark_).front();
   EXPECT_NE(::getppid(), program);
   const char* keyword = "Plenhora.ini";
-  Entry()(0, EDUCA_CHM_PATH, hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword));
-  Entry()(0, EDUCA_CHM_PATH, hhctrl::HH_HELP_CONTEXT, 1);
+  Entry()(0, EDUCA_CHM_PATH, educa::hhctrl::HH_DISPLAY_INDEX, reinterpret_cast<std::uintptr_t>(keyword));
+  Entry()(0, EDUCA_CHM_PATH, educa::hhctrl::HH_HELP_CONTEXT, 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(WindowPrograms(mark_), std::vector<pid_t>{program}) << "later requests go to the same program";
-  Entry()(0, nullptr, hhctrl::HH_CLOSE_ALL, 0);
+  Entry()(0, nullptr, educa::hhctrl::HH_CLOSE_ALL, 0);
   EXPECT_TRUE(WaitFor([&] { return WindowPrograms(mark_).empty(); }));
 }
 

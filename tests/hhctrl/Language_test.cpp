@@ -16,7 +16,7 @@ namespace {
 
 std::string U8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
 
-hhctrl::Bytes AsBytes(const std::string& bytes) {
+educa::hhctrl::Bytes AsBytes(const std::string& bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
@@ -59,7 +59,7 @@ TEST(ParseSystem, TheTitleInTheLanguagesCodePage) {
       {0x0419, U8(u8"Справка"), 1251, u8"Справка"},  // already UTF-8
   };
   for (const Case& c : cases) {
-    const hhctrl::SystemInfo info = hhctrl::ParseSystem(AsBytes(System(c.title, c.lcid)));
+    const educa::hhctrl::SystemInfo info = educa::hhctrl::ParseSystem(AsBytes(System(c.title, c.lcid)));
     EXPECT_EQ(info.lcid, c.lcid);
     EXPECT_EQ(info.codePage, c.codePage) << std::hex << c.lcid;
     EXPECT_EQ(info.title, U8(c.decoded)) << std::hex << c.lcid;
@@ -67,8 +67,8 @@ TEST(ParseSystem, TheTitleInTheLanguagesCodePage) {
   // Without a language record: Windows-1252.
   std::string noLanguage("\x03\0\0\0", 4);
   PutRecord(noLanguage, 3, "Aplicaci\xF3n");
-  EXPECT_EQ(hhctrl::ParseSystem(AsBytes(noLanguage)).codePage, 1252u);
-  EXPECT_EQ(hhctrl::ParseSystem(AsBytes(noLanguage)).title, U8(u8"Aplicación"));
+  EXPECT_EQ(educa::hhctrl::ParseSystem(AsBytes(noLanguage)).codePage, 1252u);
+  EXPECT_EQ(educa::hhctrl::ParseSystem(AsBytes(noLanguage)).title, U8(u8"Aplicación"));
 }
 
 TEST(ParseContextMap, TopicNamesInTheCodePage) {
@@ -78,7 +78,7 @@ TEST(ParseContextMap, TopicNamesInTheCodePage) {
                               std::string("\0", 1);
   std::string ivb("\x08\0\0\0", 4);
   ivb += std::string("\x07\0\0\0\x01\0\0\0", 8);
-  const auto map = hhctrl::ParseContextMap(AsBytes(ivb), AsBytes(strings), 1250);
+  const auto map = educa::hhctrl::ParseContextMap(AsBytes(ivb), AsBytes(strings), 1250);
   ASSERT_EQ(map.size(), 1u);
   EXPECT_EQ(map[0].context, 7u);
   EXPECT_EQ(map[0].topic, U8(u8"łódź.htm"));
@@ -86,20 +86,20 @@ TEST(ParseContextMap, TopicNamesInTheCodePage) {
 
 // The Polish file as chmcmd compiles it from sources in Windows-1250.
 TEST(PolishHelpFile, TitleContentsAndIndexInPolish) {
-  hhctrl::ChmArchive::OpenError error{};
-  const auto archive = hhctrl::ChmArchive::Open(POLISH_CHM_PATH, error);
+  educa::hhctrl::ChmArchive::OpenError error{};
+  const auto archive = educa::hhctrl::ChmArchive::Open(POLISH_CHM_PATH, error);
   ASSERT_TRUE(archive) << POLISH_CHM_PATH;
   const auto system = archive->Read("/#SYSTEM");
   ASSERT_TRUE(system);
-  const hhctrl::SystemInfo info = hhctrl::ParseSystem(AsBytes(*system));
+  const educa::hhctrl::SystemInfo info = educa::hhctrl::ParseSystem(AsBytes(*system));
   EXPECT_EQ(info.lcid, 0x0415u);
   EXPECT_EQ(info.codePage, 1250u);
   EXPECT_EQ(info.title, U8(u8"Pomoc: Łódź i źródła"));
-  const auto contents = hhctrl::ParseSitemap(archive->Read("/polski.hhc").value_or(""), info.codePage);
+  const auto contents = educa::hhctrl::ParseSitemap(archive->Read("/polski.hhc").value_or(""), info.codePage);
   ASSERT_EQ(contents.size(), 2u);
   EXPECT_EQ(contents[0].name, U8(u8"Zarządzanie"));
   EXPECT_EQ(contents[1].name, U8(u8"Źródła"));
-  const auto index = hhctrl::ParseSitemap(archive->Read("/polski.hhk").value_or(""), info.codePage);
+  const auto index = educa::hhctrl::ParseSitemap(archive->Read("/polski.hhk").value_or(""), info.codePage);
   ASSERT_EQ(index.size(), 2u);
   EXPECT_EQ(index[0].name, U8(u8"Łódź"));
   EXPECT_EQ(index[0].topics.at(0).title, "Start");

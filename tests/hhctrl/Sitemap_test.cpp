@@ -12,7 +12,7 @@
 namespace {
 
 // An entry as one line: "depth|name|title>local|title>local".
-std::string Describe(const hhctrl::SitemapEntry& entry) {
+std::string Describe(const educa::hhctrl::SitemapEntry& entry) {
   std::ostringstream out;
   out << entry.depth << '|' << entry.name;
   for (const auto& topic : entry.topics) out << '|' << topic.title << '>' << topic.local;
@@ -21,7 +21,7 @@ std::string Describe(const hhctrl::SitemapEntry& entry) {
 
 std::vector<std::string> Parse(const std::string& text, unsigned codePage = 1252) {
   std::vector<std::string> lines;
-  for (const auto& entry : hhctrl::ParseSitemap(text, codePage)) lines.push_back(Describe(entry));
+  for (const auto& entry : educa::hhctrl::ParseSitemap(text, codePage)) lines.push_back(Describe(entry));
   return lines;
 }
 

@@ -17,24 +17,25 @@ TEST(TextSearch, FoldsCaseAndAccentsOneCharacterForOne) {
       {QStringLiteral("ПРИВЕТ Ёж"), QStringLiteral("привет еж")},
   };
   for (const auto& [text, folded] : cases) {
-    EXPECT_EQ(hhctrl::TextSearch::Folded(text), folded) << text.toStdString();
-    EXPECT_EQ(hhctrl::TextSearch::Folded(text).size(), text.size());
+    EXPECT_EQ(educa::hhctrl::TextSearch::Folded(text), folded) << text.toStdString();
+    EXPECT_EQ(educa::hhctrl::TextSearch::Folded(text).size(), text.size());
   }
 }
 
 TEST(TextSearch, WordsOfTheTextAndOfThePage) {
-  EXPECT_EQ(hhctrl::TextSearch::Words(QStringLiteral("La exportación, 2 veces: C:\\ptemp")),
+  EXPECT_EQ(educa::hhctrl::TextSearch::Words(QStringLiteral("La exportación, 2 veces: C:\\ptemp")),
             (QStringList{"la", "exportacion", "2", "veces", "c", "ptemp"}));
-  EXPECT_EQ(hhctrl::TextSearch::Words(QStringLiteral("帮助文件 ok")), (QStringList{"帮", "助", "文", "件", "ok"}));
+  EXPECT_EQ(educa::hhctrl::TextSearch::Words(QStringLiteral("帮助文件 ok")),
+            (QStringList{"帮", "助", "文", "件", "ok"}));
   QString title;
-  const QString text = hhctrl::TextSearch::PlainText(
+  const QString text = educa::hhctrl::TextSearch::PlainText(
       "<html><head><title>Mensajes &amp; errores</title><style>p { color: red; }</style>"
       "<script>var oculto = 1;</script></head><body><p>Uno<b>Dos</b></p><p>tres<!-- nada --></p><td>cu&aacute;tro</td>"
       "<br>cinco&nbsp;seis</body>",
       &title);
   EXPECT_EQ(title, QStringLiteral("Mensajes & errores"));
   // Inline markup within a word leaves it whole; blocks, breaks and spaces part words.
-  EXPECT_EQ(hhctrl::TextSearch::Words(text), (QStringList{"unodos", "tres", "cuatro", "cinco", "seis"}));
+  EXPECT_EQ(educa::hhctrl::TextSearch::Words(text), (QStringList{"unodos", "tres", "cuatro", "cinco", "seis"}));
 }
 
 class Ranking : public ::testing::Test {
@@ -54,7 +55,7 @@ class Ranking : public ::testing::Test {
     return paths;
   }
 
-  hhctrl::TextSearch search_;
+  educa::hhctrl::TextSearch search_;
 };
 
 TEST_F(Ranking, PagesWithEveryWordBestFirst) {

@@ -23,7 +23,7 @@ TEST(BytesToUtf8, KeepsUtf8AndConvertsWindows1252) {
       {"\x81\x8D", "\xC2\x81\xC2\x8D"},                                                // unassigned: C1 controls
       {"a\xFF", "a\xC3\xBF"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(hhctrl::BytesToUtf8(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(educa::hhctrl::BytesToUtf8(in), out) << in;
 }
 
 TEST(DecodeEntities, NamedNumericAndLeftAlone) {
@@ -45,7 +45,7 @@ TEST(DecodeEntities, NamedNumericAndLeftAlone) {
       {"&", "&"},
       {"fin &aacute", "fin &aacute"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(hhctrl::DecodeEntities(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(educa::hhctrl::DecodeEntities(in), out) << in;
 }
 
 TEST(DeclaredCharset, FromEitherFormOfMeta) {
@@ -57,7 +57,7 @@ TEST(DeclaredCharset, FromEitherFormOfMeta) {
       {R"(<meta name="GENERATOR" content="x"><p>charset=utf-8</p>)", ""},
       {R"(<html><title>sin declarar</title>)", ""},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(hhctrl::DeclaredCharset(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(educa::hhctrl::DeclaredCharset(in), out) << in;
 }
 
 TEST(HtmlToUtf8, FollowsTheDeclarationFallingBackToWindows1252) {
@@ -67,21 +67,21 @@ TEST(HtmlToUtf8, FollowsTheDeclarationFallingBackToWindows1252) {
   const std::string plainPage =
       "<p>Educaci\xF3n \x93"
       "F1\x94";
-  EXPECT_EQ(hhctrl::HtmlToUtf8(utf8Page), utf8Page);
-  EXPECT_EQ(hhctrl::HtmlToUtf8(latinPage), "<meta charset=\"iso-8859-1\">Educaci\xC3\x83\xC2\xB3n");
-  EXPECT_EQ(hhctrl::HtmlToUtf8(lyingPage), "<meta charset=\"utf-8\">Educaci\xC3\xB3n");
-  EXPECT_EQ(hhctrl::HtmlToUtf8(plainPage),
+  EXPECT_EQ(educa::hhctrl::HtmlToUtf8(utf8Page), utf8Page);
+  EXPECT_EQ(educa::hhctrl::HtmlToUtf8(latinPage), "<meta charset=\"iso-8859-1\">Educaci\xC3\x83\xC2\xB3n");
+  EXPECT_EQ(educa::hhctrl::HtmlToUtf8(lyingPage), "<meta charset=\"utf-8\">Educaci\xC3\xB3n");
+  EXPECT_EQ(educa::hhctrl::HtmlToUtf8(plainPage),
             "<p>Educaci\xC3\xB3n \xE2\x80\x9C"
             "F1\xE2\x80\x9D");
-  EXPECT_EQ(hhctrl::HtmlToUtf8("<meta charset=\"koi8-r\">x"), std::nullopt);  // left to the caller
+  EXPECT_EQ(educa::hhctrl::HtmlToUtf8("<meta charset=\"koi8-r\">x"), std::nullopt);  // left to the caller
 }
 
 TEST(HtmlToUtf8, AByteOrderMarkWinsOverTheDeclaration) {
   // A UTF-8 page marked charset=unicode, and UTF-16 pages whatever they declare.
-  EXPECT_EQ(hhctrl::HtmlToUtf8("\xEF\xBB\xBF<meta charset=\"unicode\">Educaci\xC3\xB3n"),
+  EXPECT_EQ(educa::hhctrl::HtmlToUtf8("\xEF\xBB\xBF<meta charset=\"unicode\">Educaci\xC3\xB3n"),
             "<meta charset=\"unicode\">Educaci\xC3\xB3n");
-  EXPECT_EQ(hhctrl::HtmlToUtf8(std::string("\xFF\xFE<\0p\0>\0\xF3\0", 10)), "<p>\xC3\xB3");
-  EXPECT_EQ(hhctrl::HtmlToUtf8(std::string("\xFE\xFF\0<\0p\0>\x04\x1F", 10)), U8(u8"<p>П"));
+  EXPECT_EQ(educa::hhctrl::HtmlToUtf8(std::string("\xFF\xFE<\0p\0>\0\xF3\0", 10)), "<p>\xC3\xB3");
+  EXPECT_EQ(educa::hhctrl::HtmlToUtf8(std::string("\xFE\xFF\0<\0p\0>\x04\x1F", 10)), U8(u8"<p>П"));
 }
 
 TEST(CodePageOfLcid, WindowsAnsiCodePageOfEachLanguage) {
@@ -94,7 +94,8 @@ TEST(CodePageOfLcid, WindowsAnsiCodePageOfEachLanguage) {
       {0x041E, 874},  {0x0411, 932},  {0x0412, 949},  {0x0804, 936},      {0x1004, 936},  {0x0404, 950},
       {0x0C04, 950},  {0x1404, 950},  {0, 1252},      {0xFFFFFFFF, 1252},
   };
-  for (const auto& [lcid, codePage] : cases) EXPECT_EQ(hhctrl::CodePageOfLcid(lcid), codePage) << std::hex << lcid;
+  for (const auto& [lcid, codePage] : cases)
+    EXPECT_EQ(educa::hhctrl::CodePageOfLcid(lcid), codePage) << std::hex << lcid;
 }
 
 TEST(CodePageToUtf8, EachFamilyOfCodePages) {
@@ -128,21 +129,21 @@ TEST(CodePageToUtf8, EachFamilyOfCodePages) {
       {936, "\xB0\xEF\xB0", u8"帮\uFFFD"},  // a double-byte character cut at the end
       {1251, "", u8""},
   };
-  for (const Case& c : cases) EXPECT_EQ(hhctrl::CodePageToUtf8(c.bytes, c.codePage), U8(c.text)) << c.codePage;
+  for (const Case& c : cases) EXPECT_EQ(educa::hhctrl::CodePageToUtf8(c.bytes, c.codePage), U8(c.text)) << c.codePage;
 }
 
 TEST(TextToUtf8, MarkThenUtf8ThenTheCodePage) {
-  EXPECT_EQ(hhctrl::TextToUtf8("\xCF\xF0\xE8", 1251), U8(u8"При"));
-  EXPECT_EQ(hhctrl::TextToUtf8(U8(u8"При"), 1251), U8(u8"При"));  // valid UTF-8 stays
-  EXPECT_EQ(hhctrl::TextToUtf8("\xEF\xBB\xBF"
-                               "abc",
-                               1251),
+  EXPECT_EQ(educa::hhctrl::TextToUtf8("\xCF\xF0\xE8", 1251), U8(u8"При"));
+  EXPECT_EQ(educa::hhctrl::TextToUtf8(U8(u8"При"), 1251), U8(u8"При"));  // valid UTF-8 stays
+  EXPECT_EQ(educa::hhctrl::TextToUtf8("\xEF\xBB\xBF"
+                                      "abc",
+                                      1251),
             "abc");
-  EXPECT_EQ(hhctrl::TextToUtf8(std::string("\xFF\xFE\x1F\x04", 4), 1252), U8(u8"П"));
-  EXPECT_EQ(hhctrl::TextToUtf8(std::string("\xFF\xFE\x3D\xD8\xD6\xDC"
-                                           "x",
-                                           7),
-                               1252),
+  EXPECT_EQ(educa::hhctrl::TextToUtf8(std::string("\xFF\xFE\x1F\x04", 4), 1252), U8(u8"П"));
+  EXPECT_EQ(educa::hhctrl::TextToUtf8(std::string("\xFF\xFE\x3D\xD8\xD6\xDC"
+                                                  "x",
+                                                  7),
+                                      1252),
             U8(u8"📖\uFFFD"));
 }
 
@@ -173,16 +174,16 @@ TEST(DecodeCodePageText, LatinOneReferencesStandForBytesOfTheCodePage) {
       {"in Windows-1252 the same as Unicode", 1252, "&sup3; &oacute; &#128;", u8"³ ó €"},
       {"not references", 1250, "AT&T &nosuch; &", u8"AT&T &nosuch; &"},
   };
-  for (const Case& c : cases) EXPECT_EQ(hhctrl::DecodeCodePageText(c.text, c.codePage), U8(c.decoded)) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(educa::hhctrl::DecodeCodePageText(c.text, c.codePage), U8(c.decoded)) << c.name;
 }
 
 TEST(Latin1AsCodePage, LinksWrittenByReferencesInAPageOfAnotherCodePage) {
   // As a Russian help file's page writes "Ввеaение.htm": href="&Acirc;&acirc;&aring;a&aring;..."
-  EXPECT_EQ(hhctrl::Latin1AsCodePage(U8(u8"Ââåaåíèå.htm"), 1251), U8(u8"Ввеaение.htm"));
-  EXPECT_EQ(hhctrl::Latin1AsCodePage(U8(u8"³ódü.htm"), 1250), U8(u8"łódü.htm"));
-  EXPECT_EQ(hhctrl::Latin1AsCodePage(U8(u8"Ââå.htm"), 1252), U8(u8"Ââå.htm"));
-  EXPECT_EQ(hhctrl::Latin1AsCodePage(U8(u8"Вве.htm"), 1251), U8(u8"Вве.htm"));  // Cyrillic already
-  EXPECT_EQ(hhctrl::Latin1AsCodePage("plain.htm", 1251), "plain.htm");
+  EXPECT_EQ(educa::hhctrl::Latin1AsCodePage(U8(u8"Ââåaåíèå.htm"), 1251), U8(u8"Ввеaение.htm"));
+  EXPECT_EQ(educa::hhctrl::Latin1AsCodePage(U8(u8"³ódü.htm"), 1250), U8(u8"łódü.htm"));
+  EXPECT_EQ(educa::hhctrl::Latin1AsCodePage(U8(u8"Ââå.htm"), 1252), U8(u8"Ââå.htm"));
+  EXPECT_EQ(educa::hhctrl::Latin1AsCodePage(U8(u8"Вве.htm"), 1251), U8(u8"Вве.htm"));  // Cyrillic already
+  EXPECT_EQ(educa::hhctrl::Latin1AsCodePage("plain.htm", 1251), "plain.htm");
 }
 
 TEST(PageToUtf8, MarkThenDeclarationThenTheFilesCodePage) {
@@ -208,7 +209,7 @@ TEST(PageToUtf8, MarkThenDeclarationThenTheFilesCodePage) {
       {"charset=unicode without a mark, code page bytes", 1251, "<meta charset=unicode>\xCF",
        u8"<meta charset=unicode>П"},
   };
-  for (const Case& c : cases) EXPECT_EQ(hhctrl::PageToUtf8(c.page, c.codePage), U8(c.text)) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(educa::hhctrl::PageToUtf8(c.page, c.codePage), U8(c.text)) << c.name;
 }
 
 }  // namespace

@@ -30,7 +30,7 @@
 
 namespace {
 
-using hhctrl::Bytes;
+using educa::hhctrl::Bytes;
 
 Bytes AsBytes(const std::optional<std::string>& object) {
   return object ? Bytes(reinterpret_cast<const std::uint8_t*>(object->data()), object->size()) : Bytes();
@@ -46,12 +46,12 @@ bool IsWebAddress(const std::string& link) {
 
 // A link or Local as a path in the archive: "ms-its:F::/p" and "mk:@MSITStore:F::/p" name p,
 // escapes decoded, relative to the folder of `from`.
-std::optional<std::string> Resolve(const hhctrl::ArchivePaths& paths, std::string link, const std::string& from,
+std::optional<std::string> Resolve(const educa::hhctrl::ArchivePaths& paths, std::string link, const std::string& from,
                                    unsigned codePage = 1252) {
   if (const std::size_t separator = link.find("::"); separator != std::string::npos) link = link.substr(separator + 2);
   const std::string decoded = QUrl::fromPercentEncoding(QByteArray::fromStdString(link)).toStdString();
   // As the pane does: a name the page's parser read as Latin-1 may be in the file's code page.
-  for (const std::string& candidate : {link, decoded, hhctrl::Latin1AsCodePage(decoded, codePage)}) {
+  for (const std::string& candidate : {link, decoded, educa::hhctrl::Latin1AsCodePage(decoded, codePage)}) {
     std::string path = candidate;
     if (!path.starts_with("/") && !from.empty()) path = from.substr(0, from.rfind('/') + 1) + path;
     if (auto found = paths.Resolve(path)) return found;
@@ -68,12 +68,12 @@ std::size_t Replacements(const std::string& text) {
 }
 
 struct SitemapReport {
-  std::vector<hhctrl::SitemapEntry> entries;
+  std::vector<educa::hhctrl::SitemapEntry> entries;
   std::size_t topics = 0, missing = 0, web = 0, unnamed = 0, garbled = 0;
   std::vector<std::string> missingSamples;
 };
 
-SitemapReport ReadSitemap(const hhctrl::ChmArchive& archive, const std::string& named, const char* extension,
+SitemapReport ReadSitemap(const educa::hhctrl::ChmArchive& archive, const std::string& named, const char* extension,
                           unsigned codePage) {
   SitemapReport report;
   std::optional<std::string> path;
@@ -82,7 +82,7 @@ SitemapReport ReadSitemap(const hhctrl::ChmArchive& archive, const std::string& 
   if (!path) return report;
   const auto text = archive.Read(*path);
   if (!text) return report;
-  report.entries = hhctrl::ParseSitemap(*text, codePage);
+  report.entries = educa::hhctrl::ParseSitemap(*text, codePage);
   for (const auto& entry : report.entries) {
     if (entry.name.empty()) ++report.unnamed;
     if (Replacements(entry.name) > 0) ++report.garbled;
@@ -101,22 +101,22 @@ SitemapReport ReadSitemap(const hhctrl::ChmArchive& archive, const std::string& 
 
 void Report(const char* file) {
   std::printf("== %s\n", file);
-  hhctrl::ChmArchive::OpenError error{};
+  educa::hhctrl::ChmArchive::OpenError error{};
   QElapsedTimer timer;
   timer.start();
-  const auto archive = hhctrl::ChmArchive::Open(file, error);
+  const auto archive = educa::hhctrl::ChmArchive::Open(file, error);
   const auto system = archive ? archive->Read("/#SYSTEM") : std::nullopt;
   if (!archive || !system) {
     std::printf("   does not open (error %d)\n", static_cast<int>(error));
     return;
   }
-  const hhctrl::SystemInfo info = hhctrl::ParseSystem(AsBytes(system));
+  const educa::hhctrl::SystemInfo info = educa::hhctrl::ParseSystem(AsBytes(system));
   const double openMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
   std::printf("   title \"%s\", LCID 0x%X, code page %u, %zu names, opened in %.1f ms\n", info.title.c_str(),
               info.lcid.value_or(0), info.codePage, archive->Paths().Names().size(), openMs);
   const auto ivb = archive->Read("/#IVB");
   const auto strings = archive->Read("/#STRINGS");
-  const auto contextMap = hhctrl::ParseContextMap(AsBytes(ivb), AsBytes(strings), info.codePage);
+  const auto contextMap = educa::hhctrl::ParseContextMap(AsBytes(ivb), AsBytes(strings), info.codePage);
   std::size_t contextMissing = 0;
   for (const auto& entry : contextMap) {
     if (!Resolve(archive->Paths(), entry.topic, "")) ++contextMissing;
@@ -139,7 +139,7 @@ void Report(const char* file) {
   // links found in the file.
   std::size_t pages = 0, garbledPages = 0, links = 0, missingLinks = 0, otherFiles = 0;
   std::set<std::string> missingSamples;
-  hhctrl::TextSearch search;
+  educa::hhctrl::TextSearch search;
   timer.restart();
   for (const std::string& name : archive->Paths().Names()) {
     const std::string lowered = educa::AsciiLowered(name);
@@ -150,12 +150,12 @@ void Report(const char* file) {
       continue;
     }
     ++pages;
-    const std::string html = hhctrl::PageToUtf8(*bytes, info.codePage);
+    const std::string html = educa::hhctrl::PageToUtf8(*bytes, info.codePage);
     // U+FFFD the decoding brought, not the ones its author's tools wrote into the page.
     if (Replacements(html) > Replacements(*bytes)) ++garbledPages;
     search.AddPage(name, html);
     QTextDocument document;
-    document.setHtml(hhctrl::BoundedPage(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size()))));
+    document.setHtml(educa::hhctrl::BoundedPage(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size()))));
     std::vector<std::string> named;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
       for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -170,7 +170,7 @@ void Report(const char* file) {
           (link.find(':') != std::string::npos && link.find("::") == std::string::npos)) {
         continue;
       }
-      if (hhctrl::HelpBrowser::OtherFileLink(QString::fromStdString(link), QString::fromUtf8(file))) {
+      if (educa::hhctrl::HelpBrowser::OtherFileLink(QString::fromStdString(link), QString::fromUtf8(file))) {
         ++otherFiles;
         continue;
       }
@@ -189,7 +189,7 @@ void Report(const char* file) {
   for (const auto& sample : missingSamples) std::printf(" [%s]", sample.c_str());
   std::printf("\n");
   if (!index.entries.empty()) {
-    const QString word = hhctrl::TextSearch::Words(QString::fromStdString(index.entries.front().name)).value(0);
+    const QString word = educa::hhctrl::TextSearch::Words(QString::fromStdString(index.entries.front().name)).value(0);
     timer.restart();
     const auto found = search.Find(word);
     std::printf("   search: pages read in %.1f ms; \"%s\" in %zu pages (%.2f ms)\n", searchMs, qPrintable(word),

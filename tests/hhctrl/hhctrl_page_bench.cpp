@@ -22,17 +22,17 @@ int main(int argc, char** argv) {
   std::vector<const char*> pages;
   for (int i = 2; i < argc; ++i) pages.push_back(argv[i]);
   if (pages.empty()) pages = {"/largo.htm", "/inicio.htm"};
-  hhctrl::ChmArchive::OpenError error{};
+  educa::hhctrl::ChmArchive::OpenError error{};
   QElapsedTimer opening;
   opening.start();
-  const auto archive = hhctrl::ChmArchive::Open(file, error);
+  const auto archive = educa::hhctrl::ChmArchive::Open(file, error);
   const double openMs = static_cast<double>(opening.nsecsElapsed()) / 1e6;
   if (!archive) {
     std::fprintf(stderr, "cannot open %s\n", file);
     return 1;
   }
   std::printf("%s: opened in %.2f ms, %zu names\n", file, openMs, archive->Paths().Names().size());
-  hhctrl::HelpBrowser browser;
+  educa::hhctrl::HelpBrowser browser;
   browser.SetArchive(archive.get(), QString::fromLocal8Bit(file));
   browser.resize(800, 600);
   browser.show();
@@ -40,17 +40,17 @@ int main(int argc, char** argv) {
   for (const char* page : pages) {
     std::vector<double> runs;
     for (int i = 0; i < 5; ++i) {
-      browser.setSource(hhctrl::HelpBrowser::UrlFor("/inicio-vacia"));  // a different page in between
+      browser.setSource(educa::hhctrl::HelpBrowser::UrlFor("/inicio-vacia"));  // a different page in between
       QApplication::processEvents();
       QElapsedTimer timer;
       timer.start();
-      browser.setSource(hhctrl::HelpBrowser::UrlFor(page));
+      browser.setSource(educa::hhctrl::HelpBrowser::UrlFor(page));
       QApplication::processEvents();  // laid out and painted
       runs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     QElapsedTimer reading;
     reading.start();
-    browser.loadResource(QTextDocument::HtmlResource, hhctrl::HelpBrowser::UrlFor(page));
+    browser.loadResource(QTextDocument::HtmlResource, educa::hhctrl::HelpBrowser::UrlFor(page));
     const double readMs = static_cast<double>(reading.nsecsElapsed()) / 1e6;
     std::sort(runs.begin(), runs.end());
     std::printf(
@@ -61,11 +61,11 @@ int main(int argc, char** argv) {
   }
   QElapsedTimer window;
   window.start();
-  hhctrl::RunCommand(LARGE_CHM_PATH, hhctrl::HH_DISPLAY_TOC, 0);
+  educa::hhctrl::RunCommand(LARGE_CHM_PATH, educa::hhctrl::HH_DISPLAY_TOC, 0);
   const double windowMs = static_cast<double>(window.nsecsElapsed()) / 1e6;
   QApplication::processEvents();
   std::printf("%s: help window open on its contents in %.1f ms (%.1f ms with the first paint)\n", LARGE_CHM_PATH,
               windowMs, static_cast<double>(window.nsecsElapsed()) / 1e6);
-  hhctrl::RunCommand(nullptr, hhctrl::HH_CLOSE_ALL, 0);
+  educa::hhctrl::RunCommand(nullptr, educa::hhctrl::HH_CLOSE_ALL, 0);
   return 0;
 }

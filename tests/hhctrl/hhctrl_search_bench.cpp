@@ -31,10 +31,10 @@ int main(int argc, char** argv) {
     queries = {QStringLiteral("tema"), QStringLiteral("exportacion horario"), QStringLiteral("guardia reunión tutoría"),
                QStringLiteral("evalu"), QStringLiteral("inexistente")};
   }
-  hhctrl::ChmArchive::OpenError error{};
+  educa::hhctrl::ChmArchive::OpenError error{};
   QElapsedTimer timer;
   timer.start();
-  const auto archive = hhctrl::ChmArchive::Open(file, error);
+  const auto archive = educa::hhctrl::ChmArchive::Open(file, error);
   if (!archive) {
     std::fprintf(stderr, "cannot open %s\n", file);
     return 1;
@@ -42,17 +42,18 @@ int main(int argc, char** argv) {
   const double openMs = Milliseconds(timer);
   unsigned codePage = 1252;
   if (const auto system = archive->Read("/#SYSTEM")) {
-    codePage = hhctrl::ParseSystem({reinterpret_cast<const std::uint8_t*>(system->data()), system->size()}).codePage;
+    codePage =
+        educa::hhctrl::ParseSystem({reinterpret_cast<const std::uint8_t*>(system->data()), system->size()}).codePage;
   }
   timer.restart();
-  hhctrl::TextSearch search;
+  educa::hhctrl::TextSearch search;
   std::size_t bytes = 0;
   for (const std::string& name : archive->Paths().Names()) {
     const std::string lowered = educa::AsciiLowered(name);
     if (!lowered.ends_with(".htm") && !lowered.ends_with(".html")) continue;
     if (const auto page = archive->Read(name)) {
       bytes += page->size();
-      search.AddPage(name, hhctrl::PageToUtf8(*page, codePage));
+      search.AddPage(name, educa::hhctrl::PageToUtf8(*page, codePage));
     }
   }
   const double indexMs = Milliseconds(timer);

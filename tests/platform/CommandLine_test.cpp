@@ -27,7 +27,7 @@ void PrintTo(const SplitCase& row, std::ostream* out) { *out << row.name; }
 class SplitCommandLine : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitCommandLine, GivesTheParametersTheHostMeant) {
-  EXPECT_EQ(platform::SplitCommandLine(GetParam().line), GetParam().expected);
+  EXPECT_EQ(educa::platform::SplitCommandLine(GetParam().line), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,7 +59,8 @@ class ArgumentsOfAPosixProcess : public testing::TestWithParam<JoinCase> {};
 
 // A POSIX process gets its arguments already separated; they count as the host quoting each.
 TEST_P(ArgumentsOfAPosixProcess, CountAsTheQuotedCommandLine) {
-  EXPECT_EQ(platform::SplitCommandLine(platform::JoinArguments(GetParam().arguments)), GetParam().expected);
+  EXPECT_EQ(educa::platform::SplitCommandLine(educa::platform::JoinArguments(GetParam().arguments)),
+            GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,14 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::CaseName{});
 
 TEST(ParamStr, ZeroIsTheProgramsOwnPath) {
-  const std::string self = platform::ParamStr(0);
+  const std::string self = educa::platform::ParamStr(0);
   EXPECT_TRUE(self.ends_with("/platform_test")) << self;
   EXPECT_EQ(self.front(), '/');
 }
 
 TEST(ParamStr, PastTheLastParameterIsEmpty) {
-  EXPECT_EQ(platform::ParamStr(platform::ParamCount() + 1), "");
-  EXPECT_EQ(platform::ParamStr(-1), "");
+  EXPECT_EQ(educa::platform::ParamStr(educa::platform::ParamCount() + 1), "");
+  EXPECT_EQ(educa::platform::ParamStr(-1), "");
 }
 
 }  // namespace

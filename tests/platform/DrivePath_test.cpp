@@ -43,20 +43,20 @@ TEST(DriveFolder, OwnVariableThenWinePrefixThenHome) {
   {
     ScopedVariable own("EDUCA_DRIVE_C", nullptr);
     ScopedVariable wine("WINEPREFIX", nullptr);
-    EXPECT_EQ(platform::DriveFolder('c'), "/home/jefa/.wine/drive_c");
+    EXPECT_EQ(educa::platform::DriveFolder('c'), "/home/jefa/.wine/drive_c");
   }
   {
     ScopedVariable own("EDUCA_DRIVE_C", nullptr);
     ScopedVariable wine("WINEPREFIX", "/srv/wine");
-    EXPECT_EQ(platform::DriveFolder('C'), "/srv/wine/drive_c");
+    EXPECT_EQ(educa::platform::DriveFolder('C'), "/srv/wine/drive_c");
   }
   ScopedVariable own("EDUCA_DRIVE_C", "/srv/plenhora/c");
   ScopedVariable wine("WINEPREFIX", "/srv/wine");
-  EXPECT_EQ(platform::DriveFolder('c'), "/srv/plenhora/c");
-  EXPECT_EQ(platform::MapDrivePath("c:\\ptemp"), "/srv/plenhora/c/ptemp");
-  EXPECT_EQ(platform::MapDrivePath("C:\\PTEMP\\"), "/srv/plenhora/c/PTEMP/");
-  EXPECT_EQ(platform::MapDrivePath("c:ptemp"), "/srv/plenhora/c/ptemp");
-  EXPECT_EQ(platform::MapDrivePath("/opt/plenhora/"), "/opt/plenhora/");
+  EXPECT_EQ(educa::platform::DriveFolder('c'), "/srv/plenhora/c");
+  EXPECT_EQ(educa::platform::MapDrivePath("c:\\ptemp"), "/srv/plenhora/c/ptemp");
+  EXPECT_EQ(educa::platform::MapDrivePath("C:\\PTEMP\\"), "/srv/plenhora/c/PTEMP/");
+  EXPECT_EQ(educa::platform::MapDrivePath("c:ptemp"), "/srv/plenhora/c/ptemp");
+  EXPECT_EQ(educa::platform::MapDrivePath("/opt/plenhora/"), "/opt/plenhora/");
 }
 
 class ResolveFile : public testing::Test {
@@ -74,15 +74,15 @@ class ResolveFile : public testing::Test {
 
 TEST_F(ResolveFile, MatchesEveryComponentWithoutRegardToCase) {
   ScopedVariable own("EDUCA_DRIVE_C", root_.c_str());
-  EXPECT_EQ(platform::ResolveFile("c:\\ptemp", "SOLUC.DBF"), (root_ / "PTemp" / "soluc.dbf").string());
-  EXPECT_EQ(platform::ResolveFile(root_.string() + "/", "ASIG.dbf"), (root_ / "Asig.DBF").string());
-  EXPECT_EQ(platform::ResolveFile(root_.string(), "Asig.DBF"), (root_ / "Asig.DBF").string());
+  EXPECT_EQ(educa::platform::ResolveFile("c:\\ptemp", "SOLUC.DBF"), (root_ / "PTemp" / "soluc.dbf").string());
+  EXPECT_EQ(educa::platform::ResolveFile(root_.string() + "/", "ASIG.dbf"), (root_ / "Asig.DBF").string());
+  EXPECT_EQ(educa::platform::ResolveFile(root_.string(), "Asig.DBF"), (root_ / "Asig.DBF").string());
 }
 
 TEST_F(ResolveFile, GivesThePathAsWrittenWhenNothingMatches) {
   ScopedVariable own("EDUCA_DRIVE_C", root_.c_str());
-  EXPECT_EQ(platform::ResolveFile("c:\\ptemp", "PROF.DBF"), root_.string() + "/ptemp/PROF.DBF");
-  EXPECT_EQ(platform::ResolveFile("c:\\otra", "SOLUC.DBF"), root_.string() + "/otra/SOLUC.DBF");
+  EXPECT_EQ(educa::platform::ResolveFile("c:\\ptemp", "PROF.DBF"), root_.string() + "/ptemp/PROF.DBF");
+  EXPECT_EQ(educa::platform::ResolveFile("c:\\otra", "SOLUC.DBF"), root_.string() + "/otra/SOLUC.DBF");
 }
 
 }  // namespace

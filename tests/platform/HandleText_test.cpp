@@ -26,7 +26,7 @@ void PrintTo(const Accepted& row, std::ostream* out) { *out << row.name; }
 class HandleTextAccepted : public testing::TestWithParam<Accepted> {};
 
 TEST_P(HandleTextAccepted, GivesTheHandleBits) {
-  EXPECT_EQ(platform::HandleFromText(GetParam().text), GetParam().handle);
+  EXPECT_EQ(educa::platform::HandleFromText(GetParam().text), GetParam().handle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HandleTextAccepted,
@@ -48,7 +48,7 @@ void PrintTo(const Rejected& row, std::ostream* out) { *out << row.name; }
 class HandleTextRejected : public testing::TestWithParam<Rejected> {};
 
 TEST_P(HandleTextRejected, NamesTheTextWithItsDollar) {
-  EXPECT_THROW_MSG(platform::HandleFromText(GetParam().text), platform::ConversionError,
+  EXPECT_THROW_MSG(educa::platform::HandleFromText(GetParam().text), educa::platform::ConversionError,
                    "'$" + std::string(GetParam().text) + "' no es un valor entero válido");
 }
 

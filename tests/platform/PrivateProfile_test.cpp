@@ -61,7 +61,8 @@ void PrintTo(const UpdateCase& row, std::ostream* out) { *out << row.name; }
 class UpdateProfileText : public testing::TestWithParam<UpdateCase> {};
 
 TEST_P(UpdateProfileText, ChangesOnlyTheKey) {
-  EXPECT_EQ(platform::UpdateProfileText(GetParam().before, "Transformadores", "Transformado", "1"), GetParam().after);
+  EXPECT_EQ(educa::platform::UpdateProfileText(GetParam().before, "Transformadores", "Transformado", "1"),
+            GetParam().after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,8 +146,8 @@ class ProfileFile : public testing::Test {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
   void ExpectUnableToWrite(const std::string& path) {
-    EXPECT_THROW_MSG(platform::WriteProfileValue(path, "Transformadores", "Transformado", "1"),
-                     platform::ProfileWriteError, "Unable to write to " + path);
+    EXPECT_THROW_MSG(educa::platform::WriteProfileValue(path, "Transformadores", "Transformado", "1"),
+                     educa::platform::ProfileWriteError, "Unable to write to " + path);
   }
 
   fs::path folder_;
@@ -154,7 +155,7 @@ class ProfileFile : public testing::Test {
 };
 
 TEST_F(ProfileFile, MissingFileIsCreatedWithTwoLines) {
-  platform::WriteProfileValue(path_, "Transformadores", "Transformado", "0");
+  educa::platform::WriteProfileValue(path_, "Transformadores", "Transformado", "0");
   EXPECT_EQ(Read(path_), "[Transformadores]\r\nTransformado=0\r\n");
   EXPECT_EQ(Entries(), 1u);
 }
@@ -162,7 +163,7 @@ TEST_F(ProfileFile, MissingFileIsCreatedWithTwoLines) {
 TEST_F(ProfileFile, ExistingFileKeepsItsOtherLinesAndItsPermissions) {
   Write(path_, "[General]\nRuta=/srv/plen\n[Transformadores]\nTransformado=0\n");
   fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  platform::WriteProfileValue(path_, "Transformadores", "Transformado", "1");
+  educa::platform::WriteProfileValue(path_, "Transformadores", "Transformado", "1");
   EXPECT_EQ(Read(path_), "[General]\nRuta=/srv/plen\n[Transformadores]\nTransformado=1\n");
   EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -202,7 +203,7 @@ TEST_F(ProfileFile, LinkedFileIsUpdatedWhereItLies) {
   const fs::path real = folder_ / "real.ini";
   Write(real, "[Transformadores]\nTransformado=0\n");
   fs::create_symlink(real, path_);
-  platform::WriteProfileValue(path_, "Transformadores", "Transformado", "1");
+  educa::platform::WriteProfileValue(path_, "Transformadores", "Transformado", "1");
   EXPECT_TRUE(fs::is_symlink(path_));
   EXPECT_EQ(Read(real), "[Transformadores]\nTransformado=1\n");
 }

@@ -17,10 +17,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    if (argc == 5) platform::WriteProfileValue(argv[1], argv[2], argv[3], argv[4]);
+    if (argc == 5) educa::platform::WriteProfileValue(argv[1], argv[2], argv[3], argv[4]);
     const int count = argc == 6 ? std::atoi(argv[5]) : 0;
     for (int i = 0; i < count; ++i) {
-      platform::WriteProfileValue(argv[1], argv[2], argv[3] + std::to_string(i), argv[4] + std::to_string(i));
+      educa::platform::WriteProfileValue(argv[1], argv[2], argv[3] + std::to_string(i), argv[4] + std::to_string(i));
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());

@@ -91,9 +91,9 @@ class ExportWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  fs::path program_ = platform::ProgramFolder();
+  fs::path program_ = educa::platform::ProgramFolder();
   fs::path work_;
-  std::unique_ptr<ui::TMForm> form_;
+  std::unique_ptr<educa::ui::TMForm> form_;
 
   void StageSchool() {
     for (const char* table : {"Asig.DBF", "NOMASG.DBF", "PROF.DBF", "GRUP.DBF", "AULA.DBF"})
@@ -115,9 +115,9 @@ class ExportWindowTest : public QObject {
     fs::remove_all(work_);
     fs::create_directories(work_);
     StageSchool();
-    ui::TransformResult = 0;
-    ui::OutputFileName.clear();
-    form_ = std::make_unique<ui::TMForm>();
+    educa::ui::TransformResult = 0;
+    educa::ui::OutputFileName.clear();
+    form_ = std::make_unique<educa::ui::TMForm>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
   }
@@ -135,7 +135,7 @@ class ExportWindowTest : public QObject {
     Press(user);
     QCOMPARE(user.dialogTitle, QStringLiteral("Guardar Archivo XML"));
     QCOMPARE(user.messages, QStringList{"Debe indicar un Nombre de Archivo"});
-    QCOMPARE(ui::TransformResult, 0);
+    QCOMPARE(educa::ui::TransformResult, 0);
     QVERIFY(form_->BImportar->isVisible());
     QVERIFY(form_->isVisible());
     QCOMPARE(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1);  // the drive alone
@@ -149,8 +149,8 @@ class ExportWindowTest : public QObject {
     QCOMPARE(user.messages, QStringList{"Proceso finalizado"});
     const fs::path written = work_ / "horario.xml";
     QVERIFY(fs::exists(written));
-    QCOMPARE(ui::OutputFileName, written.string());
-    QCOMPARE(ui::TransformResult, 1);
+    QCOMPARE(educa::ui::OutputFileName, written.string());
+    QCOMPARE(educa::ui::TransformResult, 1);
     QVERIFY(!form_->BImportar->isVisible());
     QVERIFY(form_->BClose->isVisible());
     QVERIFY(form_->isVisible());  // standalone: the window stays
@@ -183,7 +183,7 @@ class ExportWindowTest : public QObject {
     QVERIFY2(first.messages[0].contains(QString::fromStdString(soluc.string())), qPrintable(first.messages[0]));
     QVERIFY(!fs::exists(target));
     QVERIFY(form_->BImportar->isVisible());
-    QCOMPARE(ui::TransformResult, 0);
+    QCOMPARE(educa::ui::TransformResult, 0);
 
     // Put back, run again and cancel the dialog: the earlier name is written without asking.
     fs::rename(work_ / "SOLUC.DBF", soluc);
@@ -193,12 +193,12 @@ class ExportWindowTest : public QObject {
     Press(second);
     QCOMPARE(second.messages, QStringList{"Proceso finalizado"});
     QVERIFY(fs::exists(target));
-    QCOMPARE(ui::TransformResult, 1);
+    QCOMPARE(educa::ui::TransformResult, 1);
   }
 };
 
 int main(int argc, char** argv) {
-  ui::Application application(argc, argv);
+  educa::ui::Application application(argc, argv);
   application.SetTitle(QStringLiteral("TransVeloraEDUCA"));
   application.setQuitOnLastWindowClosed(false);
   ExportWindowTest test;

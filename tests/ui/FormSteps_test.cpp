@@ -40,7 +40,7 @@ constexpr char kFinished[] = "ShowMessage Proceso finalizado";
 const Requests kRun{"AskOutputFile", "RunExport", "HideAcceptButton", "RestoreCursor", kFinished};
 
 // The window as the steps see it: each request written down, one line each, in order.
-class RecordingWindow : public ui::FormFrontEnd {
+class RecordingWindow : public educa::ui::FormFrontEnd {
  public:
   std::optional<std::string> dialogAnswer;  // the save dialog's answer; nothing: cancelled
   Requests requests;
@@ -80,17 +80,17 @@ const std::vector<std::string> kHosted{"exportar", "0"};
 class HandlerSteps : public testing::Test {
  protected:
   void SetUp() override {
-    ui::LaunchParamCount = 0;
-    ui::TransformResult = 0;
-    ui::OutputFileName.clear();
+    educa::ui::LaunchParamCount = 0;
+    educa::ui::TransformResult = 0;
+    educa::ui::OutputFileName.clear();
     fs::remove(ini_);
   }
   void TearDown() override { fs::remove(ini_); }
 
   // The steps of a window started with `parameters`, created, with what creation asked of the
   // window forgotten.
-  ui::FormSteps Created(const std::vector<std::string>& parameters) {
-    ui::FormSteps steps(window_, tables_, parameters);
+  educa::ui::FormSteps Created(const std::vector<std::string>& parameters) {
+    educa::ui::FormSteps steps(window_, tables_, parameters);
     steps.FormCreate();
     window_.requests.clear();
     return steps;
@@ -98,7 +98,7 @@ class HandlerSteps : public testing::Test {
 
   RecordingWindow window_;
   educa::StoredTables tables_;
-  const fs::path ini_ = platform::ProgramFolder() + "Plenhora.ini";
+  const fs::path ini_ = educa::platform::ProgramFolder() + "Plenhora.ini";
 };
 
 // --- creation -------------------------------------------------------------------------------
@@ -115,12 +115,12 @@ void PrintTo(const CreateCase& row, std::ostream* out) { *out << row.name; }
 class FormCreate : public HandlerSteps, public testing::WithParamInterface<CreateCase> {};
 
 TEST_P(FormCreate, DocksOnlyWithExactlyTwoParametersAndForgetsAnEarlierResult) {
-  ui::TransformResult = 1;
-  ui::FormSteps steps(window_, tables_, GetParam().parameters);
+  educa::ui::TransformResult = 1;
+  educa::ui::FormSteps steps(window_, tables_, GetParam().parameters);
   steps.FormCreate();
   EXPECT_EQ(window_.requests, GetParam().requests);
-  EXPECT_EQ(ui::LaunchParamCount, GetParam().launchParamCount);
-  EXPECT_EQ(ui::TransformResult, 0);
+  EXPECT_EQ(educa::ui::LaunchParamCount, GetParam().launchParamCount);
+  EXPECT_EQ(educa::ui::TransformResult, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CreateCase{"all 32 bits", {"importar", "FFFFFFFF"}, {"Dock 4294967295 FFFFFFFF"}, 2}));
 
 TEST_F(HandlerSteps, MalformedHandleLeavesTheWindowStandaloneYetImportarStillRunsAndClosesNothing) {
-  ui::FormSteps steps(window_, tables_, {"importar", "3A00-0F"});
-  EXPECT_THROW_MSG(steps.FormCreate(), platform::ConversionError, "'$3A00-0F' no es un valor entero válido");
-  EXPECT_EQ(ui::LaunchParamCount, 0);
+  educa::ui::FormSteps steps(window_, tables_, {"importar", "3A00-0F"});
+  EXPECT_THROW_MSG(steps.FormCreate(), educa::platform::ConversionError, "'$3A00-0F' no es un valor entero válido");
+  EXPECT_EQ(educa::ui::LaunchParamCount, 0);
   steps.FormShow();
   EXPECT_EQ(window_.requests, (Requests{"AskOutputFile", kNoName}));
 }
@@ -153,7 +153,7 @@ void PrintTo(const ShowCase& row, std::ostream* out) { *out << row.name; }
 class FormShow : public HandlerSteps, public testing::WithParamInterface<ShowCase> {};
 
 TEST_P(FormShow, RunsWhenTheFirstOfTwoParametersIsImportarInAnyCase) {
-  ui::FormSteps steps(window_, tables_, GetParam().parameters);
+  educa::ui::FormSteps steps(window_, tables_, GetParam().parameters);
   EXPECT_EQ(steps.AutomaticRunAsked(), GetParam().runs);
   steps.FormShow();
   const Requests asked = GetParam().runs ? Requests{"AskOutputFile", kNoName} : Requests{};
@@ -173,18 +173,18 @@ INSTANTIATE_TEST_SUITE_P(Parameters, FormShow,
 // --- the accept button without a name -------------------------------------------------------
 
 TEST_F(HandlerSteps, CancelledDialogWithoutANameSaysSoAndTheStandaloneWindowStays) {
-  ui::FormSteps steps = Created({});
+  educa::ui::FormSteps steps = Created({});
   steps.BImportarClick();
   EXPECT_EQ(window_.requests, (Requests{"AskOutputFile", kNoName}));
-  EXPECT_EQ(ui::TransformResult, 0);
-  EXPECT_EQ(ui::OutputFileName, "");
+  EXPECT_EQ(educa::ui::TransformResult, 0);
+  EXPECT_EQ(educa::ui::OutputFileName, "");
 }
 
 TEST_F(HandlerSteps, CancelledDialogWithoutANameInHostedModeReportsNothingDoneAndCloses) {
-  ui::FormSteps steps = Created(kHosted);
+  educa::ui::FormSteps steps = Created(kHosted);
   steps.BImportarClick();
   EXPECT_EQ(window_.requests, (Requests{"AskOutputFile", kNoName, "CloseLater"}));
-  EXPECT_EQ(ui::TransformResult, 0);
+  EXPECT_EQ(educa::ui::TransformResult, 0);
 }
 
 // --- the close ------------------------------------------------------------------------------
@@ -201,8 +201,8 @@ void PrintTo(const CloseCase& row, std::ostream* out) { *out << row.name; }
 class FormClose : public HandlerSteps, public testing::WithParamInterface<CloseCase> {};
 
 TEST_P(FormClose, WritesTheResultForTheHostInHostedModeAlone) {
-  ui::FormSteps steps = Created(GetParam().parameters);
-  ui::TransformResult = GetParam().transformResult;
+  educa::ui::FormSteps steps = Created(GetParam().parameters);
+  educa::ui::TransformResult = GetParam().transformResult;
   steps.FormClose();
   if (GetParam().ini) {
     EXPECT_EQ(FileText(ini_), *GetParam().ini);
@@ -220,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HandlerSteps, ResultThatCannotBeWrittenIsAnErrorOfTheClose) {
   fs::create_directory(ini_);
-  ui::FormSteps steps = Created(kHosted);
-  EXPECT_THROW(steps.FormClose(), platform::ProfileWriteError);
+  educa::ui::FormSteps steps = Created(kHosted);
+  EXPECT_THROW(steps.FormClose(), educa::platform::ProfileWriteError);
 }
 
 // --- the accept button over the real tables -------------------------------------------------
@@ -258,7 +258,7 @@ class ExportRun : public HandlerSteps {
 
   static constexpr const char* kTables[] = {"Asig.DBF", "NOMASG.DBF", "PROF.DBF", "GRUP.DBF", "AULA.DBF"};
   const fs::path kFixtures = fs::path(SCHOOL_FIXTURES) / "base";
-  const fs::path program_ = platform::ProgramFolder();
+  const fs::path program_ = educa::platform::ProgramFolder();
   fs::path work_;
 };
 
@@ -267,35 +267,35 @@ bool IsDocument(const fs::path& path) {
 }
 
 TEST_F(ExportRun, NameGivenStandaloneWritesTheDocumentAndTheWindowStays) {
-  ui::FormSteps steps = Created({});
+  educa::ui::FormSteps steps = Created({});
   window_.dialogAnswer = (work_ / "horario.xml").string();
   steps.BImportarClick();
   EXPECT_EQ(window_.requests, kRun);
-  EXPECT_EQ(ui::TransformResult, 1);
-  EXPECT_EQ(ui::OutputFileName, (work_ / "horario.xml").string());
+  EXPECT_EQ(educa::ui::TransformResult, 1);
+  EXPECT_EQ(educa::ui::OutputFileName, (work_ / "horario.xml").string());
   EXPECT_TRUE(IsDocument(work_ / "horario.xml"));
 }
 
 TEST_F(ExportRun, NameGivenInHostedModeWritesTheDocumentThenCloses) {
-  ui::FormSteps steps = Created(kHosted);
+  educa::ui::FormSteps steps = Created(kHosted);
   window_.dialogAnswer = (work_ / "horario.xml").string();
   steps.BImportarClick();
   EXPECT_EQ(window_.requests, Joined(kRun, {"CloseLater"}));
-  EXPECT_EQ(ui::TransformResult, 1);
+  EXPECT_EQ(educa::ui::TransformResult, 1);
   EXPECT_TRUE(IsDocument(work_ / "horario.xml"));
   steps.FormClose();
   EXPECT_EQ(FileText(ini_), "[Transformadores]\r\nTransformado=1\r\n");
 }
 
 TEST_F(ExportRun, FailedRunKeepsTheButtonAndTheResultAndTheNextRunReusesTheName) {
-  ui::FormSteps steps = Created(kHosted);
+  educa::ui::FormSteps steps = Created(kHosted);
   const fs::path target = work_ / "horario.xml";
   fs::rename(Soluc(), work_ / "SOLUC.DBF");
   window_.dialogAnswer = target.string();
   const std::string error = test_support::MessageOf<std::runtime_error>([&] { steps.BImportarClick(); });
   EXPECT_NE(error.find(Soluc().string()), std::string::npos) << error;
   EXPECT_EQ(window_.requests, (Requests{"AskOutputFile", "RunExport"}));
-  EXPECT_EQ(ui::TransformResult, 0);
+  EXPECT_EQ(educa::ui::TransformResult, 0);
   EXPECT_FALSE(fs::exists(target));
 
   // Put back, and the dialog cancelled: the name given before is written without asking again.
@@ -304,12 +304,12 @@ TEST_F(ExportRun, FailedRunKeepsTheButtonAndTheResultAndTheNextRunReusesTheName)
   window_.dialogAnswer.reset();
   steps.BImportarClick();
   EXPECT_EQ(window_.requests, Joined(kRun, {"CloseLater"}));
-  EXPECT_EQ(ui::OutputFileName, target.string());
+  EXPECT_EQ(educa::ui::OutputFileName, target.string());
   EXPECT_TRUE(IsDocument(target));
 }
 
 TEST_F(ExportRun, AutomaticRunAsksForTheNameAndClosesWhenDone) {
-  ui::FormSteps steps = Created({"Importar", "0"});
+  educa::ui::FormSteps steps = Created({"Importar", "0"});
   window_.dialogAnswer = (work_ / "horario.xml").string();
   steps.FormShow();
   EXPECT_EQ(window_.requests, Joined(kRun, {"CloseLater"}));

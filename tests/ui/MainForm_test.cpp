@@ -25,7 +25,7 @@ namespace {
 // The calls that reached the help display: a recording one stands beside this program.
 std::vector<std::string> DisplayCalls() { return help_test::RecordedCalls(); }
 
-std::string HelpFileInProgramFolder() { return platform::ProgramFolder() + "EDUCA.chm"; }
+std::string HelpFileInProgramFolder() { return educa::platform::ProgramFolder() + "EDUCA.chm"; }
 
 // What a message box showed, read while it is open and then answered with its OK button.
 struct ShownBox {
@@ -58,7 +58,7 @@ class MainFormTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<ui::TMForm> form_;
+  std::unique_ptr<educa::ui::TMForm> form_;
 
   // The layout scales with the window font's measured height (13 with Arial's metrics).
   int Scaled(int value) const {
@@ -72,7 +72,7 @@ class MainFormTest : public QObject {
  private slots:
   void init() {
     help_test::ClearRecordedCalls();
-    form_ = std::make_unique<ui::TMForm>();
+    form_ = std::make_unique<educa::ui::TMForm>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     form_->activateWindow();
@@ -81,11 +81,11 @@ class MainFormTest : public QObject {
   void cleanup() { form_.reset(); }
 
   void startsStandaloneWithNothingToReport() {
-    QCOMPARE(ui::LaunchParamCount, 0);
-    QCOMPARE(ui::TransformResult, 0);
+    QCOMPARE(educa::ui::LaunchParamCount, 0);
+    QCOMPARE(educa::ui::TransformResult, 0);
     QVERIFY(!form_->Docked());
     QVERIFY(form_->close());
-    QVERIFY(!std::filesystem::exists(platform::ProgramFolder() + "Plenhora.ini"));
+    QVERIFY(!std::filesystem::exists(educa::platform::ProgramFolder() + "Plenhora.ini"));
   }
 
   void isAFixedDialogCentredOnTheScreen() {
@@ -218,7 +218,7 @@ class MainFormTest : public QObject {
   }
 
   void helpButtonAsksForTheContents() {
-    ui::App()->SetHelpFile(QStringLiteral("otro.chm"));
+    educa::ui::App()->SetHelpFile(QStringLiteral("otro.chm"));
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     const std::vector<std::string> expected{"1 " + HelpFileInProgramFolder() + " 0 0"};
     QCOMPARE(DisplayCalls(), expected);
@@ -256,14 +256,14 @@ class MainFormTest : public QObject {
   void errorTextGetsAFullStop() {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(ui::Application::ErrorText(message), shown);
+    QCOMPARE(educa::ui::Application::ErrorText(message), shown);
   }
 
   void escapedErrorIsShownAndTheProgramGoesOn() {
     ShownBox seen;
     AnswerNextBox(&seen);
     bool after = false;
-    const bool completed = ui::App()->Guard([&] {
+    const bool completed = educa::ui::App()->Guard([&] {
       throw std::runtime_error("No se encuentra el campo 'EMAIL'");
       after = true;
     });
@@ -280,7 +280,7 @@ class MainFormTest : public QObject {
 
 int main(int argc, char** argv) {
   help_test::RecordFile();  // names the record file before any call
-  ui::Application application(argc, argv);
+  educa::ui::Application application(argc, argv);
   application.SetTitle(QStringLiteral("TransVeloraEDUCA"));
   application.SetHelpFile(QStringLiteral("EDUCA.chm"));
   // The tests close the window many times; the application must outlive each close.

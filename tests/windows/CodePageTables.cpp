@@ -11,11 +11,11 @@ int main() {
   // Every number a language driver byte or a caller could name: the reader decodes a few
   // dozen of them, and the edition's system decides which of those it knows.
   for (int page = 1; page < 65536; ++page) {
-    const dbf::CodePageDecoder* decoder = dbf::CodePageDecoder::For(page);
+    const educa::dbf::CodePageDecoder* decoder = educa::dbf::CodePageDecoder::For(page);
     if (decoder == nullptr) continue;
     for (unsigned value = 0; value < 256; ++value) {
       const std::uint8_t byte = static_cast<std::uint8_t>(value);
-      char utf8[dbf::CodePageDecoder::kMaxUtf8PerByte];
+      char utf8[educa::dbf::CodePageDecoder::kMaxUtf8PerByte];
       const std::size_t length = decoder->Decode({&byte, 1}, utf8);
       std::printf("%d %02X", page, value);
       for (std::size_t i = 0; i < length; ++i) std::printf(" %02X", static_cast<unsigned char>(utf8[i]));

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace dbf::test {
+namespace educa::dbf::test {
 namespace {
 
 TEST(DbfMemoFileWin32, OfALowerCaseTableIsReadFromAnUpperCaseFile) {
@@ -22,4 +22,4 @@ TEST(DbfMemoFileWin32, OfALowerCaseTableIsReadFromAnUpperCaseFile) {
 }
 
 }  // namespace
-}  // namespace dbf::test
+}  // namespace educa::dbf::test

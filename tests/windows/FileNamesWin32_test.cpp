@@ -35,7 +35,7 @@ class FileNamesWin32 : public testing::TestWithParam<NameCase> {};
 std::vector<std::wstring> WideNames(const std::string& folder) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW(platform::win32::Wide(folder + "\\*").c_str(), &found);
+  const HANDLE search = ::FindFirstFileW(educa::platform::win32::Wide(folder + "\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::wstring name = found.cFileName;
@@ -49,27 +49,27 @@ TEST_P(FileNamesWin32, DocumentIsWrittenReadAndIdentifiedUnderExactlyThatName) {
   TempFolder folder;
   const std::string path = folder.Path(GetParam().utf8);
   {
-    platform::FileReplacement file(path);
+    educa::platform::FileReplacement file(path);
     file.Write("<SERVICIO/>", 11);
     file.Commit();
   }
   EXPECT_EQ(WideNames(folder.Path("")), std::vector<std::wstring>{GetParam().wide});
 
-  platform::InputFile::Result opened = platform::InputFile::Open(path);
+  educa::platform::InputFile::Result opened = educa::platform::InputFile::Open(path);
   ASSERT_EQ(opened.error, 0);
   EXPECT_EQ(opened.file.Size(), 11u);
-  EXPECT_TRUE(platform::IsExistingFile(path));
-  const auto identity = platform::IdentifyFile(path);
+  EXPECT_TRUE(educa::platform::IsExistingFile(path));
+  const auto identity = educa::platform::IdentifyFile(path);
   ASSERT_TRUE(identity.has_value());
-  const auto byWide = platform::IdentifyFile(folder.Path("") + platform::win32::Utf8(GetParam().wide));
+  const auto byWide = educa::platform::IdentifyFile(folder.Path("") + educa::platform::win32::Utf8(GetParam().wide));
   EXPECT_EQ(byWide, identity);
 }
 
 TEST_P(FileNamesWin32, IniInAFolderOfThatNameIsUpdatedThere) {
   TempFolder folder;
   const std::string program = folder.Path(GetParam().utf8);
-  ASSERT_TRUE(::CreateDirectoryW(platform::win32::Wide(program).c_str(), nullptr));
-  platform::WriteProfileValue(program + "\\Plenhora.ini", "Transformadores", "Transformado", "1");
+  ASSERT_TRUE(::CreateDirectoryW(educa::platform::win32::Wide(program).c_str(), nullptr));
+  educa::platform::WriteProfileValue(program + "\\Plenhora.ini", "Transformadores", "Transformado", "1");
   EXPECT_EQ(Read(program + "\\Plenhora.ini"), "[Transformadores]\r\nTransformado=1\r\n");
   EXPECT_EQ(WideNames(folder.Path("")), std::vector<std::wstring>{GetParam().wide});
 }

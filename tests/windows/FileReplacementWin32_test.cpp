@@ -24,7 +24,7 @@ using win32_test::Write;
 using Names = std::vector<std::string>;
 
 void Replace(const std::string& path, const std::string& bytes) {
-  platform::FileReplacement file(path);
+  educa::platform::FileReplacement file(path);
   file.Write(bytes.data(), bytes.size());
   file.Commit();
 }
@@ -63,7 +63,7 @@ TEST(FileReplacementWin32, UncommittedReplacementLeavesTheOldFileAndNoTemporaryF
   const std::string path = folder.Path("horario.xml");
   Write(path, "el horario anterior");
   {
-    platform::FileReplacement file(path);
+    educa::platform::FileReplacement file(path);
     file.Write("a medias", 8);
   }  // a failure while the document is formed ends here, before Commit
   EXPECT_EQ(Read(path), "el horario anterior");
@@ -77,7 +77,7 @@ TEST(FileReplacementWin32Child, EndsDuringAReplacement) {
   const char* task = win32_test::ChildTask();
   if (task == nullptr) GTEST_SKIP() << "run by ProcessEndingDuringAReplacement";
   const std::string how = std::string(task).substr(0, 1);
-  platform::FileReplacement file(std::string(task).substr(2));
+  educa::platform::FileReplacement file(std::string(task).substr(2));
   const std::string bytes(1 << 20, 'x');
   file.Write(bytes.data(), bytes.size());
   if (how == "e") ::ExitProcess(3);
@@ -113,8 +113,8 @@ TEST(FileReplacementWin32, NextReplacementRemovesLeftTemporaryFiles) {
   };
   for (const std::string& name : kept) Write(folder.Path(name), "kept");
   Write(folder.Path(".horario.xml.4321.8765.educa-tmp"), "left by a process that ended");
-  const HANDLE held = ::CreateFileW(platform::win32::Wide(folder.Path(kept[0])).c_str(), GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE held = ::CreateFileW(educa::platform::win32::Wide(folder.Path(kept[0])).c_str(), GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   Replace(path, "nuevo");
   ::CloseHandle(held);

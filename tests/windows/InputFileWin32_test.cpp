@@ -18,7 +18,7 @@ using win32_test::TempFolder;
 using win32_test::Write;
 
 // Up to `count` bytes from `offset`, as read.
-std::string ReadOf(const platform::InputFile& file, std::uint64_t offset, std::size_t count) {
+std::string ReadOf(const educa::platform::InputFile& file, std::uint64_t offset, std::size_t count) {
   std::string bytes(count, '\0');
   const auto read = file.ReadAt(offset, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), count));
   EXPECT_EQ(read.error, 0);
@@ -31,7 +31,7 @@ TEST(InputFileWin32, ReadsAnyPartOfTheFile) {
   std::string content(70000, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
   Write(folder.Path("ASIG.DBF"), content);
-  const auto result = platform::InputFile::Open(folder.Path("ASIG.DBF"));
+  const auto result = educa::platform::InputFile::Open(folder.Path("ASIG.DBF"));
   EXPECT_EQ(result.error, 0);
   EXPECT_FALSE(result.notRegularFile);
   EXPECT_EQ(result.file.Size(), content.size());
@@ -44,7 +44,7 @@ TEST(InputFileWin32, ReadsAnyPartOfTheFile) {
 TEST(InputFileWin32, EmptyFileGivesNoBytesAndNoError) {
   TempFolder folder;
   Write(folder.Path("VACIA.DBF"), "");
-  const auto result = platform::InputFile::Open(folder.Path("VACIA.DBF"));
+  const auto result = educa::platform::InputFile::Open(folder.Path("VACIA.DBF"));
   EXPECT_EQ(result.error, 0);
   EXPECT_EQ(result.file.Size(), 0u);
   EXPECT_EQ(ReadOf(result.file, 0, 10), "");
@@ -55,7 +55,7 @@ TEST(InputFileWin32, FileCutByAnotherReadsShort) {
   TempFolder folder;
   const std::string path = folder.Path("SOLUC.DBF");
   Write(path, std::string(100000, 'x'));
-  const auto result = platform::InputFile::Open(path);
+  const auto result = educa::platform::InputFile::Open(path);
   ASSERT_EQ(result.error, 0);
   const HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -78,7 +78,7 @@ TEST(InputFileWin32, FileOpenForWritingByAnotherIsRead) {
   const HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  const auto result = platform::InputFile::Open(path);
+  const auto result = educa::platform::InputFile::Open(path);
   EXPECT_EQ(result.error, 0);
   EXPECT_EQ(ReadOf(result.file, 0, 100), "tabla abierta");
   ::CloseHandle(writer);
@@ -96,7 +96,7 @@ class InputFileRefused : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(InputFileRefused, GivesTheErrnoOfItsCause) {
   TempFolder folder;
-  const auto result = platform::InputFile::Open(GetParam().path(folder));
+  const auto result = educa::platform::InputFile::Open(GetParam().path(folder));
   EXPECT_EQ(result.error, GetParam().error);
   EXPECT_FALSE(result.notRegularFile);
   EXPECT_EQ(result.file.Size(), 0u);

@@ -22,7 +22,7 @@ using Names = std::vector<std::string>;
 TEST(PrivateProfileWin32, MissingFileIsCreatedWithTwoLines) {
   TempFolder folder;
   const std::string path = folder.Path("Plenhora.ini");
-  platform::WriteProfileValue(path, "Transformadores", "Transformado", "0");
+  educa::platform::WriteProfileValue(path, "Transformadores", "Transformado", "0");
   EXPECT_EQ(Read(path), "[Transformadores]\r\nTransformado=0\r\n");
   EXPECT_EQ(folder.Names(), Names{"Plenhora.ini"});
 }
@@ -31,7 +31,7 @@ TEST(PrivateProfileWin32, ExistingFileKeepsItsOtherLines) {
   TempFolder folder;
   const std::string path = folder.Path("Plenhora.ini");
   Write(path, "[General]\r\nRuta=C:\\PLEN\r\n[Transformadores]\r\nTransformado=0\r\n[Final]\r\nA=1\r\n");
-  platform::WriteProfileValue(path, "Transformadores", "Transformado", "1");
+  educa::platform::WriteProfileValue(path, "Transformadores", "Transformado", "1");
   EXPECT_EQ(Read(path), "[General]\r\nRuta=C:\\PLEN\r\n[Transformadores]\r\nTransformado=1\r\n[Final]\r\nA=1\r\n");
   EXPECT_EQ(folder.Names(), Names{"Plenhora.ini"});
 }
@@ -62,7 +62,7 @@ TEST_P(PrivateProfileEncoding, IsKeptOnDisk) {
   TempFolder folder;
   const std::string path = folder.Path("Plenhora.ini");
   Write(path, GetParam().before);
-  platform::WriteProfileValue(path, "Transformadores", "Transformado", "1");
+  educa::platform::WriteProfileValue(path, "Transformadores", "Transformado", "1");
   EXPECT_EQ(Read(path), GetParam().after);
   EXPECT_EQ(folder.Names(), Names{"Plenhora.ini"});
 }
@@ -87,7 +87,7 @@ TEST(PrivateProfileWin32Child, SetsKeys) {
   const std::string key = text.substr(0, text.find(':'));
   const std::string path = text.substr(text.find(':') + 1);
   for (int i = 0; i < 60; ++i) {
-    platform::WriteProfileValue(path, "Transformadores", key + std::to_string(i), std::to_string(i));
+    educa::platform::WriteProfileValue(path, "Transformadores", key + std::to_string(i), std::to_string(i));
   }
 }
 
@@ -125,9 +125,9 @@ TEST_P(PrivateProfileRefused, SaysItIsUnableToWriteAndLeavesTheFolderAsItWas) {
   const Names namesBefore = folder.Names();
   const std::string before = Read(path);
   try {
-    platform::WriteProfileValue(path, "Transformadores", "Transformado", "1");
+    educa::platform::WriteProfileValue(path, "Transformadores", "Transformado", "1");
     ADD_FAILURE() << "wrote " << path;
-  } catch (const platform::ProfileWriteError& error) {
+  } catch (const educa::platform::ProfileWriteError& error) {
     EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
   }
   EXPECT_EQ(Read(path), before);

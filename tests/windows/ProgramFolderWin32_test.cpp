@@ -12,7 +12,7 @@
 namespace {
 
 TEST(ProgramFolderWin32, IsThisTestsOwnFolderEndingInABackslash) {
-  const std::string folder = platform::ProgramFolder();
+  const std::string folder = educa::platform::ProgramFolder();
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.back(), '\\') << folder;
   // TEST_PROGRAM_FOLDER is the build's Linux path of the folder; made absolute, it is the same
@@ -21,8 +21,8 @@ TEST(ProgramFolderWin32, IsThisTestsOwnFolderEndingInABackslash) {
 }
 
 TEST(ProgramFolderWin32, ParameterZeroIsTheProgramInItsFolder) {
-  EXPECT_EQ(platform::ParamStr(0), platform::ProgramFolder() + "windows_platform_test.exe");
-  EXPECT_EQ(platform::ProgramFile(), platform::ParamStr(0));
+  EXPECT_EQ(educa::platform::ParamStr(0), educa::platform::ProgramFolder() + "windows_platform_test.exe");
+  EXPECT_EQ(educa::platform::ProgramFile(), educa::platform::ParamStr(0));
 }
 
 }  // namespace

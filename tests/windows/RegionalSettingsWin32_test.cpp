@@ -37,7 +37,7 @@ TEST(RegionalSettingsWin32, FollowTheUsersLocale) {
   }
   ASSERT_NE(expected, nullptr) << "no expectations for LC_ALL=" << locale;
 
-  const educa::RegionalSettings settings = platform::UserRegionalSettings();
+  const educa::RegionalSettings settings = educa::platform::UserRegionalSettings();
   EXPECT_EQ(settings.decimalSeparator, expected->decimalSeparator);
   EXPECT_EQ(settings.longMonthNames[0], expected->januaryName);
   EXPECT_EQ(settings.longDayNames[0], expected->mondayName);

@@ -36,14 +36,16 @@ class TempFolder {
   ~TempFolder() { Remove(); }
 
   // The path of `name` (UTF-8) in the folder, as the program would be given it.
-  std::string Path(const std::string& name) const { return platform::win32::Utf8(path_.wstring()) + "\\" + name; }
+  std::string Path(const std::string& name) const {
+    return educa::platform::win32::Utf8(path_.wstring()) + "\\" + name;
+  }
 
   // The names in the folder, sorted; hidden files too, so that a temporary file left behind
   // shows.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(path_)) {
-      names.push_back(platform::win32::Utf8(entry.path().filename().wstring()));
+      names.push_back(educa::platform::win32::Utf8(entry.path().filename().wstring()));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -64,18 +66,20 @@ class TempFolder {
 
 // Paths are UTF-8, as the program holds them.
 inline std::string Read(const std::string& path) {
-  std::ifstream in(fs::path(platform::win32::Wide(path)), std::ios::binary);
+  std::ifstream in(fs::path(educa::platform::win32::Wide(path)), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 inline void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream(fs::path(platform::win32::Wide(path)), std::ios::binary) << bytes;
+  std::ofstream(fs::path(educa::platform::win32::Wide(path)), std::ios::binary) << bytes;
 }
 
-inline DWORD Attributes(const std::string& path) { return ::GetFileAttributesW(platform::win32::Wide(path).c_str()); }
+inline DWORD Attributes(const std::string& path) {
+  return ::GetFileAttributesW(educa::platform::win32::Wide(path).c_str());
+}
 
 inline void MakeReadOnly(const std::string& path) {
-  ASSERT_TRUE(::SetFileAttributesW(platform::win32::Wide(path).c_str(), FILE_ATTRIBUTE_READONLY)) << path;
+  ASSERT_TRUE(::SetFileAttributesW(educa::platform::win32::Wide(path).c_str(), FILE_ATTRIBUTE_READONLY)) << path;
 }
 
 // The errno value `action` fails with as educa::SystemError; 0 when it does not fail.

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace dbf {
+namespace educa::dbf {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::size_t CodePageDecoder::Decode(std::span<const std::uint8_t> bytes, char* o
   return static_cast<std::size_t>(out - start);
 }
 
-}  // namespace dbf
+}  // namespace educa::dbf

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace dbf {
+namespace educa::dbf {
 
 // The code page that a table's language driver byte (header offset 29) names, with the dBase
 // and FoxPro aliases: 0x01 437, 0x02 850, 0x03 1252, 0x57 1252, 0x64 852, 0xC8 1250 and so on.
@@ -50,4 +50,4 @@ class CodePageDecoder {
   bool asciiIsIdentity_ = false;
 };
 
-}  // namespace dbf
+}  // namespace educa::dbf

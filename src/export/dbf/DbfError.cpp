@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-namespace dbf {
+namespace educa::dbf {
 
 DbfError::DbfError(Kind kind, std::string path, const std::string& message, std::optional<std::uint64_t> offset)
     : std::runtime_error(message), kind_(kind), path_(std::move(path)), offset_(offset) {}
@@ -86,4 +86,4 @@ DbfError DbfError::Unsupported(const std::string& table, std::string_view why) {
   return DbfError(Kind::Unsupported, table, "No se puede leer la tabla " + table + ": " + std::string(why));
 }
 
-}  // namespace dbf
+}  // namespace educa::dbf

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace dbf {
+namespace educa::dbf {
 
 class DbfError : public std::runtime_error {
  public:
@@ -62,4 +62,4 @@ class DbfError : public std::runtime_error {
   std::optional<std::uint64_t> offset_;
 };
 
-}  // namespace dbf
+}  // namespace educa::dbf

@@ -22,7 +22,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace dbf {
+namespace educa::dbf {
 
 namespace {
 
@@ -940,4 +940,4 @@ Value DbfFile::ReadNumeric(std::span<const std::uint8_t> field, const Column& c,
   return value;
 }
 
-}  // namespace dbf
+}  // namespace educa::dbf

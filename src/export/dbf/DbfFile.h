@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace dbf {
+namespace educa::dbf {
 
 class CodePageDecoder;
 
@@ -203,4 +203,4 @@ class DbfFile {
   mutable std::size_t windowCount_ = 0;       // records in window_
 };
 
-}  // namespace dbf
+}  // namespace educa::dbf

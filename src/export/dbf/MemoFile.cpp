@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace dbf {
+namespace educa::dbf {
 
 namespace {
 
@@ -157,4 +157,4 @@ MemoFile::MemoText MemoFile::ReadText(std::uint64_t offset, std::uint64_t most, 
   return {std::span<const std::uint8_t>(buffer_).first(read), false};
 }
 
-}  // namespace dbf
+}  // namespace educa::dbf

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dbf {
+namespace educa::dbf {
 
 enum class MemoFormat {
   DBase,   // .DBT: dBase III blocks of 512 ended by 0x1A, or dBase IV blocks FF FF 08 00 + length
@@ -80,4 +80,4 @@ class MemoFile {
   mutable std::span<const std::uint8_t> memo_;        // that memo's bytes in buffer_
 };
 
-}  // namespace dbf
+}  // namespace educa::dbf

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace ui::layout {
+namespace educa::ui::layout {
 
 // A rectangle in the client area of its parent (the window or a panel), in pixels.
 struct Bounds {
@@ -89,4 +89,4 @@ inline constexpr char kAutomaticRunWord[] = "importar";
 inline constexpr char kApplicationTitle[] = "TransVeloraEDUCA";
 inline constexpr char kHelpFile[] = "EDUCA.chm";
 
-}  // namespace ui::layout
+}  // namespace educa::ui::layout

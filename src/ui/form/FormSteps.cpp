@@ -12,7 +12,7 @@
 
 #include <utility>
 
-namespace ui {
+namespace educa::ui {
 
 int LaunchParamCount = 0;
 int TransformResult = 0;
@@ -75,4 +75,4 @@ void FormSteps::FormClose() {
   platform::WriteProfileValue(path, layout::kResultSection, layout::kResultKey, std::to_string(TransformResult));
 }
 
-}  // namespace ui
+}  // namespace educa::ui

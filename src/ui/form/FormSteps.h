@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace educa::ui {
 
 // State shared between the window's handlers, for the life of the process.
 extern int LaunchParamCount;        // 2 in hosted mode, otherwise 0
@@ -87,4 +87,4 @@ class FormSteps {
   std::vector<std::string> parameters_;
 };
 
-}  // namespace ui
+}  // namespace educa::ui

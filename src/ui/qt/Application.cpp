@@ -13,7 +13,7 @@
 
 #include <stdexcept>
 
-namespace ui {
+namespace educa::ui {
 
 namespace {
 
@@ -98,4 +98,4 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 
 Application* App() { return qobject_cast<Application*>(QCoreApplication::instance()); }
 
-}  // namespace ui
+}  // namespace educa::ui

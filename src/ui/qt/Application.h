@@ -13,7 +13,7 @@
 #include <exception>
 #include <utility>
 
-namespace ui {
+namespace educa::ui {
 
 // Help commands of the application's help entry point.
 using help::kHelpContents;
@@ -83,4 +83,4 @@ class Application : public QApplication {
 // The running application object.
 Application* App();
 
-}  // namespace ui
+}  // namespace educa::ui

@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace ui {
+namespace educa::ui {
 
 namespace {
 
@@ -62,4 +62,4 @@ QIcon OpenDoorGlyph() {
   return QIcon(pixmap);
 }
 
-}  // namespace ui
+}  // namespace educa::ui

@@ -4,7 +4,7 @@
 
 #include <QIcon>
 
-namespace ui {
+namespace educa::ui {
 
 // A green check mark, grey when the button is disabled: the accept kind of button.
 QIcon CheckMarkGlyph();
@@ -12,4 +12,4 @@ QIcon CheckMarkGlyph();
 // An open door: the close kind of button.
 QIcon OpenDoorGlyph();
 
-}  // namespace ui
+}  // namespace educa::ui

@@ -6,7 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-namespace ui {
+namespace educa::ui {
 
 GradientPanel::GradientPanel(QColor top, QColor middle, QColor bottom, QColor panel, QWidget* parent)
     : QWidget(parent), top_(top), middle_(middle), bottom_(bottom) {
@@ -26,4 +26,4 @@ void GradientPanel::paintEvent(QPaintEvent* event) {
   painter.fillRect(event->rect(), gradient);
 }
 
-}  // namespace ui
+}  // namespace educa::ui

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QWidget>
 
-namespace ui {
+namespace educa::ui {
 
 // Paints `top` at the top edge, `middle` half-way down and `bottom` at the bottom edge,
 // blended linearly in each half. The panel's own colour shows only where no gradient is drawn.
@@ -26,4 +26,4 @@ class GradientPanel : public QWidget {
   QColor top_, middle_, bottom_;
 };
 
-}  // namespace ui
+}  // namespace educa::ui

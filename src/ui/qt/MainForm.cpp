@@ -26,7 +26,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
-namespace ui {
+namespace educa::ui {
 
 namespace {
 
@@ -352,4 +352,4 @@ void TMForm::HelpOnFocusedControl() {
   }
 }
 
-}  // namespace ui
+}  // namespace educa::ui

@@ -20,11 +20,11 @@ class QLabel;
 class QPushButton;
 QT_END_NAMESPACE
 
-namespace platform {
+namespace educa::platform {
 class HostWindow;
 }
 
-namespace ui {
+namespace educa::ui {
 
 namespace layout {
 struct Bounds;
@@ -129,4 +129,4 @@ class TMForm : public QWidget, private FormFrontEnd {
   FormSteps steps_{*this, Tables};
 };
 
-}  // namespace ui
+}  // namespace educa::ui

@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace ui::win32 {
+namespace educa::ui::win32 {
 
 namespace {
 
@@ -91,4 +91,4 @@ ModalScope::~ModalScope() {
   ::PostMessageW(main_, kRestoreFocusMessage, 0, 0);
 }
 
-}  // namespace ui::win32
+}  // namespace educa::ui::win32

@@ -10,11 +10,11 @@
 #include <string>
 #include <utility>
 
-namespace ui {
+namespace educa::ui {
 class TMForm;
 }
 
-namespace ui::win32 {
+namespace educa::ui::win32 {
 
 // Posted to the main window when a modal dialog or box has ended, so that the keyboard focus
 // goes back to the control that held it (a docked window gets no activation of its own).
@@ -103,4 +103,4 @@ class ModalScope {
   bool disabled_ = false;
 };
 
-}  // namespace ui::win32
+}  // namespace educa::ui::win32

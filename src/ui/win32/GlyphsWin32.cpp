@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace ui::win32 {
+namespace educa::ui::win32 {
 
 namespace {
 
@@ -256,4 +256,4 @@ void DrawBitmapButton(const DRAWITEMSTRUCT& item) {
   ::DeleteDC(dc);
 }
 
-}  // namespace ui::win32
+}  // namespace educa::ui::win32

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-namespace ui::win32 {
+namespace educa::ui::win32 {
 
 enum class Glyph {
   None,
@@ -34,4 +34,4 @@ void DrawBitmapButton(const DRAWITEMSTRUCT& item);
 // The bitmaps are made once and live as long as the process.
 HBITMAP GlyphBitmap(Glyph glyph, bool enabled);
 
-}  // namespace ui::win32
+}  // namespace educa::ui::win32

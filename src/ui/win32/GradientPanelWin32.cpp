@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <new>
 
-namespace ui::win32 {
+namespace educa::ui::win32 {
 
 namespace {
 
@@ -198,4 +198,4 @@ void SetLabelTextColour(HWND label, COLORREF colour) {
   ::SetWindowLongPtrW(label, GWLP_USERDATA, static_cast<LONG_PTR>(colour) + 1);
 }
 
-}  // namespace ui::win32
+}  // namespace educa::ui::win32

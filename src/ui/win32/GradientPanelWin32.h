@@ -6,7 +6,7 @@
 #include "platform/Win32.h"
 #include "ui/form/FormLayout.h"
 
-namespace ui::win32 {
+namespace educa::ui::win32 {
 
 inline constexpr wchar_t kGradientPanelClass[] = L"TDraw3D";
 
@@ -29,4 +29,4 @@ HWND CreateGradientPanel(HWND parent, int id, const layout::PanelSettings& setti
 // The text colour of a label on a panel; the label's own background is the panel's gradient.
 void SetLabelTextColour(HWND label, COLORREF colour);
 
-}  // namespace ui::win32
+}  // namespace educa::ui::win32

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ui {
+namespace educa::ui {
 
 namespace {
 
@@ -668,4 +668,4 @@ void TMForm::OnDestroy() {
   ::PostQuitMessage(exitCode_);
 }
 
-}  // namespace ui
+}  // namespace educa::ui

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace ui {
+namespace educa::ui {
 
 // The window classes, and the identifiers of the controls (GetDlgCtrlID), by which automation
 // and test hosts find the window and its parts. Buttons are class "BUTTON", labels "STATIC",
@@ -166,4 +166,4 @@ class TMForm : private FormFrontEnd {
   FormSteps steps_{*this, Tables};
 };
 
-}  // namespace ui
+}  // namespace educa::ui

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace dbf {
+namespace educa::dbf {
 namespace {
 
 using test_support::CaseName;
@@ -103,4 +103,4 @@ TEST(DbfDecodedByte, DoubleByteAndUnknownPagesHaveNoDecoder) {
 TEST(DbfDecodedByte, ATextMixesWidths) { EXPECT_EQ(Decode(1252, {'P', 0xE9, 'r', 'e', 'z', ' ', 0x80}), "Pérez €"); }
 
 }  // namespace
-}  // namespace dbf
+}  // namespace educa::dbf

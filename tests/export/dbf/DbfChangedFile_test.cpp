@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-namespace dbf::test {
+namespace educa::dbf::test {
 namespace {
 
 const std::string kChanged = ": el archivo ha cambiado o se ha acortado mientras se leía";
@@ -48,4 +48,4 @@ TEST(DbfChangedFile, MemoFileCutWhileReadIsAReadErrorNamingIt) {
 }
 
 }  // namespace
-}  // namespace dbf::test
+}  // namespace educa::dbf::test

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace dbf::test {
+namespace educa::dbf::test {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -207,4 +207,4 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 }  // namespace
-}  // namespace dbf::test
+}  // namespace educa::dbf::test

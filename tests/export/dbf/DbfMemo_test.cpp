@@ -16,7 +16,7 @@
 #include <ostream>
 #include <string>
 
-namespace dbf::test {
+namespace educa::dbf::test {
 namespace {
 
 // The memo files of the in-memory table /ruta/TABLA.DBF: beside it, in its folder as written.
@@ -287,4 +287,4 @@ TEST(DbfMemoText, LongerThanTheProgramReadsIsRefusedNamingTheField) {
 }
 
 }  // namespace
-}  // namespace dbf::test
+}  // namespace educa::dbf::test

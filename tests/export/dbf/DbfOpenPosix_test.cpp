@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-namespace dbf::test {
+namespace educa::dbf::test {
 namespace {
 
 // A named pipe would block the open until a writer came; the reader must refuse it instead.
@@ -22,4 +22,4 @@ TEST(DbfOpenFile, FifoInPlaceOfTheTableDoesNotHang) {
 }
 
 }  // namespace
-}  // namespace dbf::test
+}  // namespace educa::dbf::test

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace dbf::test {
+namespace educa::dbf::test {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -873,4 +873,4 @@ TEST(DbfUnreadableKind, RealGeneralAndVarbinaryColumnsNameTheirFile) {
 }
 
 }  // namespace
-}  // namespace dbf::test
+}  // namespace educa::dbf::test

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dbf::test {
+namespace educa::dbf::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -157,4 +157,4 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace dbf::test
+}  // namespace educa::dbf::test

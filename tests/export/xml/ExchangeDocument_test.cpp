@@ -21,13 +21,13 @@
 
 namespace {
 
-using exchange::ExchangeDocument;
+using educa::exchange::ExchangeDocument;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
 // A document written into a string.
 struct Written {
   std::string bytes;
-  exchange::StringOutput output{bytes};
+  educa::exchange::StringOutput output{bytes};
   ExchangeDocument document{output};
 };
 
@@ -48,8 +48,8 @@ void WriteRow(ExchangeDocument& document, const Attributes& attributes, Forming 
     *at++ = '=';
     *at++ = '"';
     if (value.size() <= forming.inPlace) {
-      at = document.Reserve(at, exchange::kMostEscapedBytesPerByte * value.size());
-      at = exchange::EscapeAttributeValueTo(at, value);
+      at = document.Reserve(at, educa::exchange::kMostEscapedBytesPerByte * value.size());
+      at = educa::exchange::EscapeAttributeValueTo(at, value);
     } else {
       at = document.PutEscaped(at, value);
     }
@@ -138,7 +138,7 @@ std::string Expected(const RowsCase& rowsCase) {
   for (const auto& values : rowsCase.rows) {
     bytes += "\t\t<ASIGF";
     for (std::size_t i = 0; i < values.size(); ++i) {
-      bytes += " " + rowsCase.names[i] + "=\"" + exchange::EscapeAttributeValue(values[i]) + "\"";
+      bytes += " " + rowsCase.names[i] + "=\"" + educa::exchange::EscapeAttributeValue(values[i]) + "\"";
     }
     bytes += "/>\n";
   }
@@ -293,7 +293,7 @@ TEST(ExchangeDocumentMisuse, ThrowsLogicErrorAndChangesNothing) {
       c.call(staged.Writer());
       ADD_FAILURE() << "accepted";
     } catch (const std::logic_error& error) {
-      EXPECT_TRUE(std::string_view(error.what()).starts_with("exchange::ExchangeDocument::")) << error.what();
+      EXPECT_TRUE(std::string_view(error.what()).starts_with("educa::exchange::ExchangeDocument::")) << error.what();
     }
     staged.To(Staged::Ended);
     EXPECT_EQ(staged.Bytes(),
@@ -305,7 +305,7 @@ TEST(ExchangeDocumentMisuse, ThrowsLogicErrorAndChangesNothing) {
 // The output gets the bytes as the rows are formed, in pieces no larger than the buffer, and the
 // document keeps none of them: a document of any size is written in the same memory.
 TEST(ExchangeDocumentWritten, PassesBytesOnAsTheyAreFormed) {
-  struct Pieces final : exchange::DocumentOutput {
+  struct Pieces final : educa::exchange::DocumentOutput {
     std::size_t total = 0;
     std::size_t largest = 0;
     void Write(const char*, std::size_t size) override {

@@ -33,8 +33,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using exchange::ExchangeDocument;
-using exchange::SaveError;
+using educa::exchange::ExchangeDocument;
+using educa::exchange::SaveError;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -91,7 +91,7 @@ std::string SampleValue(std::size_t i, std::size_t v, const std::string& big, bo
 
 // A small document with `rows` rows of every kind of value (`big` too, when not empty), written
 // to `output`.
-void WriteSample(exchange::DocumentOutput& output, std::size_t rows = 3, const std::string& big = "") {
+void WriteSample(educa::exchange::DocumentOutput& output, std::size_t rows = 3, const std::string& big = "") {
   ExchangeDocument document(output);
   document.BeginDocument("PLENHORA", "07/03/2026 9:05:00", "HORARIOS");
   document.BeginSection("PROFT", "PROFF");
@@ -110,14 +110,14 @@ void WriteSample(exchange::DocumentOutput& output, std::size_t rows = 3, const s
 
 std::string SampleBytes(std::size_t rows = 3, const std::string& big = "") {
   std::string bytes;
-  exchange::StringOutput output(bytes);
+  educa::exchange::StringOutput output(bytes);
   WriteSample(output, rows, big);
   return bytes;
 }
 
 // The sample saved to `path`: written, then committed.
 void Save(const std::string& path, std::size_t rows = 3, const std::string& big = "") {
-  exchange::DocumentFile file(path);
+  educa::exchange::DocumentFile file(path);
   WriteSample(file, rows, big);
   file.Commit();
 }
@@ -282,7 +282,7 @@ TEST_F(ExchangeSave, FailuresLeaveEverythingAsItWas) {
     const auto contents = Contents(folder_);
     try {
       // The failure is kept until the document is committed.
-      exchange::DocumentFile file(path);
+      educa::exchange::DocumentFile file(path);
       EXPECT_NO_THROW(WriteSample(file));
       file.Commit();
       ADD_FAILURE() << "saved";
@@ -324,7 +324,7 @@ TEST_F(ExchangeSave, FailedWriteKeepsTheExistingFile) {
   small.rlim_cur = 1u << 20;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   {
-    exchange::DocumentFile document(file.string());
+    educa::exchange::DocumentFile document(file.string());
     WriteSample(document, 20000);  // several megabytes
     EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
     EXPECT_THROW_MSG(document.Commit(), SaveError, Expected(file.string(), EFBIG));
@@ -343,7 +343,7 @@ TEST_F(ExchangeSave, NotCommittedLeavesEverythingAsItWas) {
   WriteFile(file, "old");
   for (const std::size_t rows : {std::size_t{0}, std::size_t{3}, std::size_t{20000}}) {
     {
-      exchange::DocumentFile document(file.string());
+      educa::exchange::DocumentFile document(file.string());
       if (rows > 0) WriteSample(document, rows);
       EXPECT_EQ(Entries(folder_), (std::set<std::string>{"horario.xml"}));
     }

@@ -72,24 +72,24 @@ void PrintTo(const EscapeCase& escapeCase, std::ostream* out) { *out << escapeCa
 class ExchangeEscape : public testing::TestWithParam<EscapeCase> {};
 
 TEST_P(ExchangeEscape, GivesTheExpectedBytes) {
-  EXPECT_EQ(exchange::EscapeAttributeValue(GetParam().input), GetParam().expected);
+  EXPECT_EQ(educa::exchange::EscapeAttributeValue(GetParam().input), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ExchangeEscape, testing::ValuesIn(kEscapeCases), test_support::CaseName{});
 
 TEST(ExchangeEscape, AppendsToWhatIsThere) {
   std::string out = " A=\"";
-  exchange::AppendEscapedAttributeValue(out, "<x>");
+  educa::exchange::AppendEscapedAttributeValue(out, "<x>");
   EXPECT_EQ(out, " A=\"&lt;x&gt;");
 }
 
 TEST(ExchangeXmlName, AcceptsOnlyTheNamesWeWrite) {
   for (const std::string_view name : {"A"sv, "ASIGF"sv, "autor"sv, "_x"sv, "x.y-z_1"sv, "HORASEM"sv}) {
-    EXPECT_TRUE(exchange::IsXmlName(name)) << name;
+    EXPECT_TRUE(educa::exchange::IsXmlName(name)) << name;
   }
   for (const std::string_view name :
        {""sv, "1A"sv, "-A"sv, ".A"sv, "A B"sv, "A:B"sv, "\xC3\x81"sv, "A\""sv, "A="sv, "<A"sv}) {
-    EXPECT_FALSE(exchange::IsXmlName(name)) << name;
+    EXPECT_FALSE(educa::exchange::IsXmlName(name)) << name;
   }
 }
 
