@@ -165,8 +165,7 @@ TEST_P(EveryWidth, BlocksAndBytesGiveTheTextOfTheColumns) {
   const std::vector<Record> records = EveryByteEverywhere(GetParam());
   const std::string expected = Expected(records);
   EXPECT_EQ(Rows<PlainCopy::Bytes>(GetParam(), records), expected);
-  if constexpr (educa::kFastestCopy != PlainCopy::Blocks) GTEST_SKIP() << "a build without SSE2 has no blocks";
-  EXPECT_EQ(Rows<PlainCopy::Blocks>(GetParam(), records), expected);
+  EXPECT_EQ(Rows<PlainCopy::Blocks>(GetParam(), records), expected);  // byte by byte too, without SSE2
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, EveryWidth, testing::ValuesIn(kWidths),
