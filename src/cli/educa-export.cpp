@@ -2,7 +2,7 @@
 // educa-export: the export of the window, from the command line, for scripts.
 #include "base/ErrorText.h"
 #include "base/ProgramIdentity.h"
-#include "export/ExchangeDocument.h"
+#include "export/DocumentOutput.h"
 #include "export/ExportRun.h"
 #include "platform/CommandLine.h"
 #include "platform/Console.h"
