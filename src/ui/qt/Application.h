@@ -3,6 +3,7 @@
 #pragma once
 
 #include "help/HelpSystem.h"
+#include "ui/form/HandlerGuard.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -48,33 +49,23 @@ class Application : public QApplication {
   // The default error display: a box with the error's text, the title as caption, an error
   // icon and one OK button. A "." is added when the text's last character sorts after ".".
   void ShowException(const std::exception& error);
+  // The same for an exception that is no std::exception, which carries no text.
+  void ShowUnknownException();
   static QString ErrorText(const QString& message);
 
   // A modal box with the title as caption and one OK button; Ctrl+C copies its text.
   void ShowMessageBox(QMessageBox::Icon icon, const QString& text);
 
-  // Runs a handler; an exception that escapes it goes to the default error display and the
-  // handler is abandoned. Returns whether the handler ran to its end. Exceptions must never
-  // unwind through the toolkit's own frames, so every handler is entered through here.
+  // Runs a handler through RunGuarded (ui/form/HandlerGuard.h), errors shown by this object.
   template <typename Handler>
   bool Guard(Handler&& handler) {
-    try {
-      std::forward<Handler>(handler)();
-      return true;
-    } catch (const std::exception& error) {
-      ShowException(error);
-    } catch (...) {
-      ShowUnknownException();
-    }
-    return false;
+    return RunGuarded(std::forward<Handler>(handler), *this);
   }
 
   // The last safety net: an exception that escapes an event handler ends up here.
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
-  void ShowUnknownException();
-
   QTranslator translator_;
   QString title_;
   QString helpFile_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Win32.h"
+#include "ui/form/HandlerGuard.h"
 
 #include <cstdint>
 #include <exception>
@@ -48,25 +49,16 @@ class Application {
   // The default error display: a box with the error's text (a "." added when its last
   // character sorts after "."), the title as caption, an error icon and one OK button.
   void ShowException(const std::exception& error);
+  // The same for an exception that is no std::exception, which carries no text.
+  void ShowUnknownException() noexcept;
 
   // A modal box with the title as caption, one OK button and the icon given (0 for none).
   void ShowMessageBox(const std::string& text, UINT icon);
 
-  // Runs a handler; an exception that escapes it goes to the default error display and the
-  // handler is abandoned. Returns whether the handler ran to its end. No exception may unwind
-  // through a window procedure, where the system's own frames lie, so every handler is entered
-  // through here.
+  // Runs a handler through RunGuarded (ui/form/HandlerGuard.h), errors shown by this object.
   template <typename Handler>
   bool Guard(Handler&& handler) noexcept {
-    try {
-      std::forward<Handler>(handler)();
-      return true;
-    } catch (const std::exception& error) {
-      ShowException(error);
-    } catch (...) {
-      ShowUnknownException();
-    }
-    return false;
+    return RunGuarded(std::forward<Handler>(handler), *this);
   }
 
   // Shows the main window, then processes messages until the program is told to end; the
@@ -74,8 +66,6 @@ class Application {
   int Run(TMForm& form);
 
  private:
-  void ShowUnknownException() noexcept;
-
   std::string title_;
   std::string helpFile_;
   HWND mainWindow_ = nullptr;
