@@ -440,6 +440,8 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
     }
     return content;
   } catch (...) {
+    // No exception crosses the text view's loading: a resource that cannot be read (no memory
+    // for it) is one the page does not have.
     return Nothing(type);
   }
 }
