@@ -52,7 +52,7 @@ void ExchangeDocument::Expect(Stage stage, const char* call) const {
   if (stage_ == stage) return;
   static constexpr const char* kStages[] = {"before BeginDocument", "between sections", "in a section before its rows",
                                             "between rows",         "inside a row",     "after EndDocument"};
-  throw std::logic_error(std::string("exchange::ExchangeDocument::") + call + " called " +
+  throw std::logic_error(std::string("educa::exchange::ExchangeDocument::") + call + " called " +
                          kStages[static_cast<std::size_t>(stage_)]);
 }
 

@@ -596,7 +596,7 @@ std::optional<std::size_t> DbfFile::FindColumn(std::string_view name) const {
 
 const std::uint8_t* DbfFile::Record(std::size_t record) const {
   if (record >= recordCount_) {
-    throw std::out_of_range("dbf::DbfFile: record " + std::to_string(record) + " asked for; " + path_ + " has " +
+    throw std::out_of_range("educa::dbf::DbfFile: record " + std::to_string(record) + " asked for; " + path_ + " has " +
                             std::to_string(recordCount_) + " records");
   }
   // A record before the window wraps round to a large difference and is read as well.
@@ -816,7 +816,7 @@ Value ReadDateTime(std::span<const std::uint8_t> field, bool dBase7) {
 Value DbfFile::Read(std::size_t record, std::size_t column, std::string& scratch) const {
   const std::uint8_t* const bytes = Record(record);
   if (column >= columns_.size()) {
-    throw std::out_of_range("dbf::DbfFile: column " + std::to_string(column) + " asked for; " + path_ + " has " +
+    throw std::out_of_range("educa::dbf::DbfFile: column " + std::to_string(column) + " asked for; " + path_ + " has " +
                             std::to_string(columns_.size()) + " columns");
   }
   const Column& c = columns_[column];
