@@ -18,13 +18,15 @@ std::string Utf8OfUtf16(std::u16string_view units);
 
 // The same with another type of 16-bit unit, unit for unit: wchar_t on Windows.
 template <typename Unit>
-requires(sizeof(Unit) == sizeof(char16_t)) std::basic_string<Unit> UnitsOfUtf8(std::string_view text) {
+std::basic_string<Unit> UnitsOfUtf8(std::string_view text) {
+  static_assert(sizeof(Unit) == sizeof(char16_t), "a UTF-16 unit");
   const std::u16string units = Utf16OfUtf8(text);
   return std::basic_string<Unit>(units.begin(), units.end());
 }
 
 template <typename Unit>
-requires(sizeof(Unit) == sizeof(char16_t)) std::string Utf8OfUnits(std::basic_string_view<Unit> units) {
+std::string Utf8OfUnits(std::basic_string_view<Unit> units) {
+  static_assert(sizeof(Unit) == sizeof(char16_t), "a UTF-16 unit");
   return Utf8OfUtf16(std::u16string(units.begin(), units.end()));
 }
 
