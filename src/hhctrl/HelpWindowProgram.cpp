@@ -5,15 +5,12 @@
 // its windows with it.
 #include "hhctrl/DisplayCommand.h"
 #include "hhctrl/HelpWindows.h"
+#include "platform/MessageChannel.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include <cerrno>
 #include <vector>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
   // The first argument names the program the windows are for; the desktop knows them by it
@@ -24,17 +21,18 @@ int main(int argc, char** argv) {
   if (caller != nullptr) QApplication::setApplicationName(QString::fromLocal8Bit(caller));
   // Windows come and go; the end of the socket ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
-  QSocketNotifier requests(STDIN_FILENO, QSocketNotifier::Read);
+  QSocketNotifier requests(educa::platform::kStandardInputSocket, QSocketNotifier::Read);
   std::vector<char> buffer(educa::hhctrl::kMaxCommandBytes + 1);
   QObject::connect(&requests, &QSocketNotifier::activated, [&] {
-    const ssize_t size = ::recv(STDIN_FILENO, buffer.data(), buffer.size(), MSG_DONTWAIT);
-    if (size < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-    if (size <= 0) {
+    std::size_t size = 0;
+    const auto received = educa::platform::ReceiveMessage(educa::platform::kStandardInputSocket, buffer, size);
+    if (received == educa::platform::ReceiveResult::kNone) return;
+    if (received == educa::platform::ReceiveResult::kClosed) {
       requests.setEnabled(false);
       QApplication::quit();
       return;
     }
-    const auto command = educa::hhctrl::DecodeCommand(std::string_view(buffer.data(), static_cast<std::size_t>(size)));
+    const auto command = educa::hhctrl::DecodeCommand(std::string_view(buffer.data(), size));
     if (!command) return;
     try {
       const std::uintptr_t data = command->command == educa::hhctrl::HH_DISPLAY_INDEX

@@ -8,17 +8,11 @@
 #include "hhctrl/HtmlHelp.h"
 
 #include "hhctrl/DisplayCommand.h"
+#include "platform/MessageChannel.h"
 
-#include <cerrno>
 #include <mutex>
 #include <string>
 #include <type_traits>
-
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace educa::hhctrl {
 
@@ -26,11 +20,7 @@ namespace {
 
 // The help window program: beside this library, wherever it was loaded from.
 std::string WindowProgram() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&WindowProgram), &info) == 0 || info.dli_fname == nullptr) return {};
-  const std::string library = info.dli_fname;
-  const std::size_t slash = library.rfind('/');
-  return (slash == std::string::npos ? std::string() : library.substr(0, slash + 1)) + "hhctrl-window";
+  return platform::FileBesideModule(reinterpret_cast<const void*>(&WindowProgram), "hhctrl-window");
 }
 
 class WindowProgramLink {
@@ -40,9 +30,13 @@ class WindowProgramLink {
   void Send(const std::string& message) {
     const std::lock_guard lock(mutex_);
     for (int attempt = 0; attempt < 2; ++attempt) {
-      if (socket_ < 0 && !Start()) return;
-      if (::send(socket_, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) return;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return;  // a queue full of requests: this one goes
+      if (socket_ < 0) {
+        // The help windows are the calling program's: the desktop groups them with its windows.
+        socket_ = platform::StartWithMessageSocket(WindowProgram(), platform::ProgramShortName());
+        if (socket_ < 0) return;
+      }
+      const platform::SendResult sent = platform::SendMessage(socket_, message);
+      if (sent != platform::SendResult::kClosed) return;  // a queue full of requests: this one goes
       CloseLocked();  // the program has ended (closed by its user's desktop, or failed): a new one
     }
   }
@@ -54,39 +48,8 @@ class WindowProgramLink {
   }
 
  private:
-  bool Start() {
-    const std::string program = WindowProgram();
-    if (program.empty() || ::access(program.c_str(), X_OK) != 0) return false;
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
-    // The help windows are the calling program's: the desktop groups them with its windows.
-    char* const arguments[] = {const_cast<char*>(program.c_str()), program_invocation_short_name, nullptr};
-    // Started by a child that ends at once, so that the help window program is nobody's child
-    // here and leaves no process behind to be waited for. Between fork and exec only calls that
-    // are safe in a child of a process with threads.
-    const pid_t child = ::fork();
-    if (child == 0) {
-      if (::fork() == 0) {
-        ::dup2(ends[1], STDIN_FILENO);  // the copy is kept across exec; the originals are not
-        ::execv(arguments[0], arguments);
-        ::_exit(127);
-      }
-      ::_exit(0);
-    }
-    ::close(ends[1]);
-    if (child < 0) {
-      ::close(ends[0]);
-      return false;
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    socket_ = ends[0];
-    return true;
-  }
-
   void CloseLocked() {
-    if (socket_ >= 0) ::close(socket_);
+    platform::CloseMessageSocket(socket_);
     socket_ = -1;
   }
 
