@@ -57,14 +57,4 @@ void CloseMessageSocket(int socket) {
   if (socket >= 0) ::close(socket);
 }
 
-static_assert(kStandardInputSocket == STDIN_FILENO);
-
-ReceiveResult ReceiveMessage(int socket, std::span<char> buffer, std::size_t& size) {
-  const ssize_t received = ::recv(socket, buffer.data(), buffer.size(), MSG_DONTWAIT);
-  if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ReceiveResult::kNone;
-  if (received <= 0) return ReceiveResult::kClosed;
-  size = static_cast<std::size_t>(received);
-  return ReceiveResult::kMessage;
-}
-
 }  // namespace educa::platform
